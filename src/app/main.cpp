@@ -1,0 +1,31 @@
+#include "app/mainform.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+// Qt aborts with a long platform-plugin message when no display is reachable; say it plainly.
+bool displayReachable()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (!displayReachable()) {
+        std::fputs("mirelox-monitor: no display found; start it from a desktop session, or under "
+                   "Xvfb with: xvfb-run -a build/mirelox-monitor\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    TMainForm window;
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,338 @@
+#include "app/mainform.h"
+
+#include "app/clickableimage.h"
+#include "display/messagelog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+static void initResources()
+{
+    Q_INIT_RESOURCE(mirelox);
+}
+
+namespace {
+
+constexpr int WindowFontPixels = 11;
+constexpr int DesignDpi = 96; // the layout and its font sizes are fixed at 96 dpi
+constexpr int TimerIntervalMs = 1000;
+
+const QColor BannerStartColour(0xFF, 0x00, 0x00);
+const QColor ClockBackground(0x00, 0x00, 0x00);
+const QColor ClockText(0xFF, 0xFF, 0x00);
+
+QFont windowFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(WindowFontPixels);
+    font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
+    font.setFixedPitch(true);
+    return font;
+}
+
+// The system's tooltip background, used for the two input fields.
+QColor infoBackground()
+{
+    return QPalette().color(QPalette::Active, QPalette::ToolTipBase);
+}
+
+// The system's active-border colour, used for the strip behind the log header.
+QColor activeBorder()
+{
+    return QPalette().color(QPalette::Active, QPalette::Mid);
+}
+
+void setBackground(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QRect &place, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+template <typename Control>
+Control *place(Control *control, const char *name, const QRect &where)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(where);
+    return control;
+}
+
+} // namespace
+
+TMainForm::TMainForm(std::shared_ptr<Clock> clock, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_clock(std::move(clock))
+{
+    initResources();
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Mirelox Monitor"));
+    setWindowIcon(QIcon(QStringLiteral(":/mirelox.png")));
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(windowFont());
+
+    createControls();
+    setTabOrderChain();
+    connectEvents();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::createControls()
+{
+    Memo = place(new MessageLog(this), "Memo", {8, 56, 325, 250});
+    Memo->setToolTip(QStringLiteral("double click to clear"));
+    Memo->setAccessibleName(QStringLiteral("message log"));
+    Memo->setAccessibleDescription(QStringLiteral("double click to clear"));
+
+    TopLabel = makeLabel(this, "TopLabel", {8, 8, 325, 22}, QStringLiteral("TopLabel"));
+    TopLabel->setAlignment(Qt::AlignCenter);
+    TopLabel->setAutoFillBackground(true);
+    setBackground(TopLabel, QPalette::Window, BannerStartColour);
+    TopLabel->setAccessibleName(TopLabel->text());
+    TopLabel->setAccessibleDescription(QStringLiteral("status"));
+
+    HeaderLabel = makeLabel(this, "HeaderLabel", {11, 34, 322, 22},
+                            QStringLiteral("UTC   dB Frequency M Message"));
+    HeaderLabel->setAutoFillBackground(true);
+    setBackground(HeaderLabel, QPalette::Window, activeBorder());
+    HeaderLabel->setAccessibleName(HeaderLabel->text());
+    HeaderLabel->setAccessibleDescription(QStringLiteral("log columns"));
+
+    Label1 = makeLabel(this, "Label1", {8, 34, 3, 22}, QString());
+    Label1->setAutoFillBackground(true);
+    setBackground(Label1, QPalette::Window, activeBorder());
+    Label1->setAccessibleName(QStringLiteral("header strip"));
+
+    Label2 = makeLabel(this, "Label2", {8, 314, 70, 22}, QStringLiteral("UDP port :"));
+
+    PortEdit = place(new QLineEdit(QStringLiteral("88888"), this), "PortEdit", {86, 314, 47, 22});
+    PortEdit->setAlignment(Qt::AlignCenter);
+    PortEdit->setToolTip(QStringLiteral("1024 ... 19151"));
+    // Typing is limited to five digits; text set by the program (restored settings) is taken
+    // whole, so no maxLength, which would cut it.
+    PortEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), PortEdit));
+    setBackground(PortEdit, QPalette::Base, infoBackground());
+    PortEdit->setAccessibleName(QStringLiteral("UDP port"));
+    PortEdit->setAccessibleDescription(PortEdit->toolTip());
+    Label2->setBuddy(PortEdit);
+
+    AlertBox = place(new QCheckBox(this), "AlertBox", {311, 344, 22, 22});
+    AlertBox->setToolTip(QStringLiteral("allow sound"));
+    AlertBox->setLayoutDirection(Qt::RightToLeft); // the box sits at the right of its area
+    AlertBox->setAccessibleName(AlertBox->toolTip());
+
+    StartButton = place(new QPushButton(QStringLiteral("START"), this), "StartButton",
+                        {267, 314, 66, 22});
+    StartButton->setAccessibleName(StartButton->text());
+
+    MuteImage = place(new ClickableImage(this), "MuteImage", {311, 344, 22, 22});
+    MuteImage->setPixmap(QPixmap(QStringLiteral(":/mute.png")));
+    MuteImage->setToolTip(QStringLiteral("stop sound"));
+    MuteImage->setAccessibleName(MuteImage->toolTip());
+    MuteImage->setAccessibleDescription(QStringLiteral("button"));
+
+    DurationBox = place(new QComboBox(this), "DurationBox", {248, 344, 55, 22});
+    DurationBox->addItems({QStringLiteral("10 s"), QStringLiteral("30 s"), QStringLiteral(" 1 m"),
+                           QStringLiteral(" 2 m"), QStringLiteral(" 5 m"),
+                           QStringLiteral("  \u221E"), QStringLiteral("test")});
+    DurationBox->setCurrentIndex(-1);
+    DurationBox->setAccessibleName(QStringLiteral("duration"));
+
+    Label3 = makeLabel(this, "Label3", {188, 344, 56, 22}, QStringLiteral("duration"));
+    Label3->setBuddy(DurationBox);
+
+    IntervalBox = place(new QComboBox(this), "IntervalBox", {125, 344, 55, 22});
+    IntervalBox->addItems({QStringLiteral(" 1 s"), QStringLiteral(" 2 s"), QStringLiteral(" 5 s"),
+                           QStringLiteral("10 s")});
+    IntervalBox->setCurrentIndex(-1);
+    IntervalBox->setAccessibleName(QStringLiteral("interval"));
+
+    Label4 = makeLabel(this, "Label4", {65, 344, 56, 22}, QStringLiteral("interval"));
+    Label4->setBuddy(IntervalBox);
+
+    Label5 = makeLabel(this, "Label5", {8, 344, 49, 22}, QStringLiteral("Sound :"));
+
+    DummyEdit = place(new QLineEdit(QStringLiteral("DummyEdit"), this), "DummyEdit",
+                      {253, 8, 80, 22});
+    DummyEdit->setAccessibleName(QStringLiteral("focus rest"));
+
+    TimeLabel = makeLabel(this, "TimeLabel", {8, 404, 325, 22},
+                          QStringLiteral("\u03C3\u03C0\u03B5\u1FE6\u03B4\u03B5 "
+                                         "\u03B2\u03C1\u03B1\u03B4\u03AD\u03C9\u03C2"));
+    TimeLabel->setAlignment(Qt::AlignCenter);
+    TimeLabel->setAutoFillBackground(true);
+    setBackground(TimeLabel, QPalette::Window, ClockBackground);
+    setBackground(TimeLabel, QPalette::WindowText, ClockText);
+    QFont clockFont = windowFont();
+    clockFont.setBold(true);
+    TimeLabel->setFont(clockFont);
+    TimeLabel->setAccessibleName(TimeLabel->text());
+    TimeLabel->setAccessibleDescription(QStringLiteral("clock"));
+
+    AlertOnlyBox = place(new QCheckBox(QStringLiteral("Only alert msg"), this), "AlertOnlyBox",
+                         {141, 312, 118, 22});
+    AlertOnlyBox->setToolTip(QStringLiteral("show alert messages only"));
+    AlertOnlyBox->setAccessibleName(AlertOnlyBox->text());
+    AlertOnlyBox->setAccessibleDescription(AlertOnlyBox->toolTip());
+
+    SoundEdit = place(new QLineEdit(this), "SoundEdit", {65, 374, 194, 22});
+    SoundEdit->setReadOnly(true);
+    SoundEdit->setPlaceholderText(QStringLiteral("ckick to select WAV file"));
+    SoundEdit->setToolTip(QStringLiteral("click to select sound (WAV file)"));
+    setBackground(SoundEdit, QPalette::Base, infoBackground());
+    SoundEdit->setAccessibleName(QStringLiteral("alert sound file"));
+    SoundEdit->setAccessibleDescription(SoundEdit->toolTip());
+
+    DefaultButton = place(new QPushButton(QStringLiteral("default"), this), "DefaultButton",
+                          {267, 374, 66, 22});
+    DefaultButton->setToolTip(
+        QStringLiteral("click to select default sound (windows mail notification)"));
+    DefaultButton->setAccessibleName(DefaultButton->text());
+    DefaultButton->setAccessibleDescription(DefaultButton->toolTip());
+
+    AlertTimer = new QTimer(this);
+    AlertTimer->setObjectName(QStringLiteral("AlertTimer"));
+    AlertTimer->setInterval(TimerIntervalMs);
+
+    UdpTimer = new QTimer(this);
+    UdpTimer->setObjectName(QStringLiteral("UdpTimer"));
+    UdpTimer->setInterval(TimerIntervalMs);
+    UdpTimer->start();
+
+    OpenDialog = new QFileDialog(this);
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+
+    for (QLabel *label : {Label2, Label3, Label4, Label5})
+        label->setAccessibleName(label->text());
+}
+
+void TMainForm::setTabOrderChain()
+{
+    const QWidget *const order[] = {Memo,        PortEdit,  StartButton,  AlertBox,  DurationBox,
+                                    IntervalBox, DummyEdit, AlertOnlyBox, SoundEdit, DefaultButton};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+    for (QWidget *passive : std::initializer_list<QWidget *>{TopLabel, HeaderLabel, Label1, Label2,
+                                                            Label3, Label4, Label5, TimeLabel,
+                                                            MuteImage})
+        passive->setFocusPolicy(Qt::NoFocus);
+}
+
+void TMainForm::connectEvents()
+{
+    connect(Memo, &MessageLog::doubleClicked, this, &TMainForm::MemoDblClick);
+    connect(Memo, &MessageLog::focusEntered, this, &TMainForm::MemoEnter);
+    connect(PortEdit, &QLineEdit::textChanged, this, &TMainForm::PortEditChange);
+    connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(AlertBox, &QCheckBox::toggled, this, &TMainForm::AlertBoxClick);
+    connect(MuteImage, &ClickableImage::clicked, this, &TMainForm::MuteImageClick);
+    connect(DurationBox, &QComboBox::activated, this, &TMainForm::DurationBoxChange);
+    connect(IntervalBox, &QComboBox::activated, this, &TMainForm::IntervalBoxChange);
+    connect(DefaultButton, &QPushButton::clicked, this, &TMainForm::DefaultButtonClick);
+    connect(AlertTimer, &QTimer::timeout, this, &TMainForm::AlertTimerTimer);
+    connect(UdpTimer, &QTimer::timeout, this, &TMainForm::UdpTimerTimer);
+    SoundEdit->installEventFilter(this);
+}
+
+void TMainForm::FormCreate()
+{
+    m_state.listening = false;
+    m_state.testMode = false;
+    m_state.udpPort = MonitorState::DefaultUdpPort;
+    m_state.alertDuration = 0;
+    MuteImage->hide();
+    DummyEdit->resize(0, DummyEdit->height());
+    DummyEdit->resize(0, 0);
+    m_state.soundFile.clear();
+}
+
+void TMainForm::parkFocus()
+{
+    DummyEdit->setFocus(Qt::OtherFocusReason);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && !m_activated) {
+        m_activated = true;
+        FormActivate();
+    }
+    return QWidget::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_centred && screen()) {
+        m_centred = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SoundEdit) {
+        if (event->type() == QEvent::FocusIn)
+            SoundEditEnter();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            SoundEditClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::FormActivate()
+{
+    parkFocus();
+    PortEdit->setText(QString::number(m_state.udpPort));
+    m_state.logFontSize =
+        static_cast<qint16>(std::lround(WindowFontPixels * 72.0 / static_cast<double>(DesignDpi)));
+}
+
+void TMainForm::FormClose() {}
+
+void TMainForm::LUDPError(const QString &) {}
+void TMainForm::PortEditChange() {}
+void TMainForm::StartButtonClick() {}
+
+void TMainForm::MemoDblClick() {}
+void TMainForm::MemoEnter() {}
+void TMainForm::UdpTimerTimer() {}
+
+void TMainForm::AlertTimerTimer() {}
+void TMainForm::AlertBoxClick() {}
+void TMainForm::MuteImageClick() {}
+void TMainForm::DurationBoxChange() {}
+void TMainForm::IntervalBoxChange() {}
+void TMainForm::SoundEditClick() {}
+void TMainForm::SoundEditEnter() {}
+void TMainForm::DefaultButtonClick() {}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/clock.h"
+#include "app/monitorstate.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class ClickableImage;
+class MessageLog;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+// The monitor's one window. It creates the controls, owns the shared monitor state and wires
+// each control event to the part that handles it; the behaviour itself lives in those parts.
+class TMainForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 341;
+    static constexpr int ClientHeight = 434;
+
+    explicit TMainForm(std::shared_ptr<Clock> clock = std::make_shared<SystemClock>(),
+                       QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    const MonitorState &state() const { return m_state; }
+
+    // Controls, named as the rest of the program and the tests refer to them.
+    MessageLog *Memo = nullptr;
+    QLabel *TopLabel = nullptr;
+    QLabel *HeaderLabel = nullptr;
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *PortEdit = nullptr;
+    QCheckBox *AlertBox = nullptr;
+    QPushButton *StartButton = nullptr;
+    ClickableImage *MuteImage = nullptr;
+    QComboBox *DurationBox = nullptr;
+    QLabel *Label3 = nullptr;
+    QComboBox *IntervalBox = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label5 = nullptr;
+    QLineEdit *DummyEdit = nullptr;
+    QLabel *TimeLabel = nullptr;
+    QCheckBox *AlertOnlyBox = nullptr;
+    QLineEdit *SoundEdit = nullptr;
+    QPushButton *DefaultButton = nullptr;
+    QTimer *AlertTimer = nullptr;
+    QTimer *UdpTimer = nullptr;
+    QFileDialog *OpenDialog = nullptr;
+
+    // Moves the keyboard focus to the invisible DummyEdit, so no caret or focus mark shows.
+    void parkFocus();
+
+public Q_SLOTS:
+    void FormActivate();
+    void LUDPError(const QString &message);
+    void PortEditChange();
+    void StartButtonClick();
+    void MemoDblClick();
+    void MemoEnter();
+    void UdpTimerTimer();
+    void AlertTimerTimer();
+    void AlertBoxClick();
+    void MuteImageClick();
+    void DurationBoxChange();
+    void IntervalBoxChange();
+    void SoundEditClick();
+    void SoundEditEnter();
+    void DefaultButtonClick();
+
+protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void setTabOrderChain();
+    void connectEvents();
+    void FormCreate();
+    void FormClose();
+
+    MonitorState m_state;
+    std::shared_ptr<Clock> m_clock;
+    bool m_activated = false;
+    bool m_centred = false;
+};
