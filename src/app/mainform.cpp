@@ -336,3 +336,19 @@ void TMainForm::IntervalBoxChange() {}
 void TMainForm::SoundEditClick() {}
 void TMainForm::SoundEditEnter() {}
 void TMainForm::DefaultButtonClick() {}
+
+void TMainForm::ShowBanner(BannerState state)
+{
+    ::ShowBanner(*TopLabel, state, m_state.senderVersion);
+}
+
+void TMainForm::SenderHeard(const QString &) {}
+
+void TMainForm::AddPlainLine(const QString &line)
+{
+    Memo->addPlainLine(line);
+}
+
+void TMainForm::AlertRecordArrived() {}
+void TMainForm::ApplyIntervalChoice() {}
+void TMainForm::ApplyDurationChoice() {}

@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/monitorstate.h"
+#include "display/statusbanner.h"
 
 #include <QWidget>
 
@@ -59,6 +60,14 @@ public:
 
     // Moves the keyboard focus to the invisible DummyEdit, so no caret or focus mark shows.
     void parkFocus();
+
+    // Operations the parts share.
+    void ShowBanner(BannerState state);
+    void SenderHeard(const QString &version);
+    void AddPlainLine(const QString &line);
+    void AlertRecordArrived();
+    void ApplyIntervalChoice();
+    void ApplyDurationChoice();
 
 public Q_SLOTS:
     void FormActivate();
