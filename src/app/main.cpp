@@ -27,5 +27,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     TMainForm window;
     window.show();
+    // Without a window manager (a bare X server, a kiosk session) nothing would ever give the
+    // window the focus, and its first activation would never come.
+    window.activateWindow();
     return app.exec();
 }
