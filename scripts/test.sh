@@ -1,10 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test: the fuzz targets for a few
+# seconds each, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# whole suite on the normal build, whose CTest summary closes the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh test
+
+echo "== fuzz targets"
+scripts/fuzz.sh 20
+
+echo "== test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELOX_SANITIZE=ON \
+      -DMIRELOX_BUILD_BENCH=OFF > /dev/null
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure
+
+echo "== test suite"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build build
-cd build
-ctest --output-on-failure
+ctest --test-dir build --output-on-failure
