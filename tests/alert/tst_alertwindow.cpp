@@ -66,7 +66,10 @@ struct Window
     {
         return !form.MuteImage->isHidden() && form.AlertBox->isHidden();
     }
-    bool alertBoxInPlace() const { return form.MuteImage->isHidden() && !form.AlertBox->isHidden(); }
+    bool alertBoxInPlace() const
+    {
+        return form.MuteImage->isHidden() && !form.AlertBox->isHidden();
+    }
 };
 
 } // namespace
