@@ -1,6 +1,8 @@
 #include "app/mainform.h"
 
+#include "alert/alertcontroller.h"
 #include "app/clickableimage.h"
+#include "app/pathtext.h"
 #include "display/messagelog.h"
 
 #include <QCheckBox>
@@ -78,7 +80,8 @@ Control *place(Control *control, const char *name, const QRect &where)
 
 } // namespace
 
-TMainForm::TMainForm(std::shared_ptr<Clock> clock, QWidget *parent)
+TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> sound,
+                     QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_clock(std::move(clock))
@@ -91,6 +94,7 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, QWidget *parent)
     setFont(windowFont());
 
     createControls();
+    m_alert = std::make_unique<AlertController>(m_state, *AlertTimer, m_clock, std::move(sound));
     setTabOrderChain();
     connectEvents();
     FormCreate();
@@ -254,6 +258,10 @@ void TMainForm::connectEvents()
     connect(AlertTimer, &QTimer::timeout, this, &TMainForm::AlertTimerTimer);
     connect(UdpTimer, &QTimer::timeout, this, &TMainForm::UdpTimerTimer);
     SoundEdit->installEventFilter(this);
+    connect(m_alert.get(), &AlertController::mutePictureShownChanged, this, [this](bool shown) {
+        MuteImage->setVisible(shown);
+        AlertBox->setVisible(!shown);
+    });
 }
 
 void TMainForm::FormCreate()
@@ -328,14 +336,56 @@ void TMainForm::MemoDblClick() {}
 void TMainForm::MemoEnter() {}
 void TMainForm::UdpTimerTimer() {}
 
-void TMainForm::AlertTimerTimer() {}
-void TMainForm::AlertBoxClick() {}
-void TMainForm::MuteImageClick() {}
-void TMainForm::DurationBoxChange() {}
-void TMainForm::IntervalBoxChange() {}
-void TMainForm::SoundEditClick() {}
-void TMainForm::SoundEditEnter() {}
-void TMainForm::DefaultButtonClick() {}
+void TMainForm::AlertTimerTimer()
+{
+    m_alert->tick();
+}
+
+void TMainForm::AlertBoxClick()
+{
+    parkFocus();
+}
+
+void TMainForm::MuteImageClick()
+{
+    m_alert->mute();
+}
+
+void TMainForm::DurationBoxChange()
+{
+    m_alert->changeDuration(DurationBox->currentIndex());
+}
+
+void TMainForm::IntervalBoxChange()
+{
+    m_alert->changeInterval(IntervalBox->currentIndex());
+}
+
+void TMainForm::SoundEditClick()
+{
+    OpenDialog->setNameFilter(QStringLiteral("WAV (*.wav)"));
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (OpenDialog->exec() != QDialog::Accepted)
+        return;
+    const QStringList chosen = OpenDialog->selectedFiles();
+    if (chosen.isEmpty())
+        return;
+    // Not checked or played here: a file that vanishes later falls back to the system sound.
+    m_state.soundFile = chosen.constFirst();
+    SoundEdit->setText(FileNamePart(m_state.soundFile));
+}
+
+void TMainForm::SoundEditEnter()
+{
+    parkFocus();
+}
+
+void TMainForm::DefaultButtonClick()
+{
+    m_state.soundFile.clear();
+    SoundEdit->clear();
+}
 
 void TMainForm::ShowBanner(BannerState state)
 {
@@ -349,6 +399,28 @@ void TMainForm::AddPlainLine(const QString &line)
     Memo->addPlainLine(line);
 }
 
-void TMainForm::AlertRecordArrived() {}
-void TMainForm::ApplyIntervalChoice() {}
-void TMainForm::ApplyDurationChoice() {}
+void TMainForm::AlertRecordArrived()
+{
+    // The box is hidden while the mute picture stands in its place; its state still counts.
+    m_alert->alertRecordArrived(AlertBox->isChecked());
+}
+
+void TMainForm::ApplyIntervalChoice()
+{
+    m_alert->applyIntervalChoice(IntervalBox->currentIndex());
+}
+
+void TMainForm::ApplyDurationChoice()
+{
+    m_alert->applyDurationChoice(DurationBox->currentIndex());
+}
+
+void TMainForm::PlayAlertSound()
+{
+    m_alert->playAlertSound();
+}
+
+void TMainForm::StopAlert()
+{
+    m_alert->stopAlert();
+}

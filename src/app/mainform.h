@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alert/soundoutput.h"
 #include "app/clock.h"
 #include "app/monitorstate.h"
 #include "display/statusbanner.h"
@@ -8,6 +9,7 @@
 
 #include <memory>
 
+class AlertController;
 class ClickableImage;
 class MessageLog;
 class QCheckBox;
@@ -28,8 +30,9 @@ public:
     static constexpr int ClientWidth = 341;
     static constexpr int ClientHeight = 434;
 
+    // Without a sound output the window plays nothing.
     explicit TMainForm(std::shared_ptr<Clock> clock = std::make_shared<SystemClock>(),
-                       QWidget *parent = nullptr);
+                       std::shared_ptr<SoundOutput> sound = nullptr, QWidget *parent = nullptr);
     ~TMainForm() override;
 
     const MonitorState &state() const { return m_state; }
@@ -68,6 +71,8 @@ public:
     void AlertRecordArrived();
     void ApplyIntervalChoice();
     void ApplyDurationChoice();
+    void PlayAlertSound();
+    void StopAlert();
 
 public Q_SLOTS:
     void FormActivate();
@@ -103,4 +108,5 @@ private:
     std::shared_ptr<Clock> m_clock;
     bool m_activated = false;
     bool m_centred = false;
+    std::unique_ptr<AlertController> m_alert;
 };

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "alert/soundoutput.h"
+#include "app/clock.h"
+#include "app/monitorstate.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QTimer;
+
+// Sounds the alert and repeats it on the alert timer until its duration has passed or it is
+// muted; also runs the sound test. It knows no widgets: the window hands it the list indexes and
+// the "allow sound" state, and shows the mute picture in place of the check box while told to.
+class AlertController : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int TestDurationIndex = 6;
+
+    // The timer is the window's alert timer; the controller alone starts and stops it, and the
+    // window calls tick() on each of its timeouts. A null sound output plays nothing.
+    AlertController(MonitorState &state, QTimer &timer, std::shared_ptr<const Clock> clock,
+                    std::shared_ptr<SoundOutput> sound, QObject *parent = nullptr);
+
+    void playAlertSound();
+    void alertRecordArrived(bool soundAllowed);
+    void tick();
+    void stopAlert();
+    void mute();
+
+    // apply*: what the restored choices need at start-up. change*: the user picked an item.
+    void applyIntervalChoice(int index);
+    void changeInterval(int index);
+    void applyDurationChoice(int index);
+    void changeDuration(int index);
+
+    bool isMutePictureShown() const { return m_mutePictureShown; }
+
+Q_SIGNALS:
+    // The mute picture and the "allow sound" box share one spot; shown means the picture is.
+    void mutePictureShownChanged(bool shown);
+
+private:
+    void setTimerEnabled(bool enabled);
+    void setMutePictureShown(bool shown);
+
+    MonitorState &m_state;
+    QTimer &m_timer;
+    std::shared_ptr<const Clock> m_clock;
+    std::shared_ptr<SoundOutput> m_sound;
+    bool m_mutePictureShown = false;
+};

@@ -1,0 +1,261 @@
+#include "app/clickableimage.h"
+#include "app/mainform.h"
+#include "support/manualclock.h"
+#include "support/recordingsound.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+constexpr int TestIndex = 6;
+
+// What a user's pick in a drop-down list does: select the item, then report it.
+void choose(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    Q_EMIT box->activated(index);
+}
+
+enum class Answer { Open, Cancel };
+
+// Answers the file dialog as soon as it is open: selects path, then opens it or cancels.
+// Records the filters the dialog offered. Should opening fail, it cancels, so the test fails
+// instead of hanging in the modal loop.
+void answerFileDialog(QFileDialog *dialog, const QString &path, Answer answer,
+                      QStringList *filtersOffered)
+{
+    auto *poll = new QTimer(dialog);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, dialog, [=] {
+        if (!dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *filtersOffered = dialog->nameFilters();
+        // selectFile() leaves the name field alone while it has the focus.
+        if (QWidget *focused = dialog->focusWidget())
+            focused->clearFocus();
+        dialog->selectFile(path);
+        if (answer == Answer::Open)
+            static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides its override
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll->start();
+}
+
+// A window with a clock that moves only when told and a sound output that records.
+struct Window
+{
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
+    TMainForm form{clock, sound};
+
+    Window() { form.OpenDialog->setOption(QFileDialog::DontUseNativeDialog); }
+
+    bool mutePictureInPlace() const
+    {
+        return !form.MuteImage->isHidden() && form.AlertBox->isHidden();
+    }
+    bool alertBoxInPlace() const
+    {
+        return form.MuteImage->isHidden() && !form.AlertBox->isHidden();
+    }
+};
+
+} // namespace
+
+class TestAlertWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void alertRecord_boxUnchecked_staysSilent();
+    void alertRecord_boxChecked_soundsUntilMutePictureClicked();
+    void durationBox_testChosen_soundsAtOnceAndOnEveryTick();
+    void durationBox_leavingTestAfterAlert_hiddenCheckedBoxStillAllowsAlerts();
+    void restoredChoices_testStartsWithoutImmediateSound();
+    void intervalBox_chosen_setsTimerInterval();
+    void soundEdit_fileChosen_showsNameAndPlaysFullPathUntilDefault();
+    void soundEdit_dialogCancelled_changesNothing();
+    void soundEditAndAlertBox_parkTheFocus();
+};
+
+void TestAlertWindow::alertRecord_boxUnchecked_staysSilent()
+{
+    Window w;
+    w.form.AlertRecordArrived();
+    QCOMPARE(w.sound->count(), 0);
+    QVERIFY(!w.form.AlertTimer->isActive());
+    QVERIFY(w.alertBoxInPlace());
+}
+
+void TestAlertWindow::alertRecord_boxChecked_soundsUntilMutePictureClicked()
+{
+    Window w;
+    w.form.show();
+    w.form.AlertBox->setChecked(true);
+    w.form.AlertRecordArrived();
+    QCOMPARE(w.sound->plays(), QStringList(RecordingSound::SystemSound));
+    QVERIFY(w.form.AlertTimer->isActive());
+    QVERIFY(w.mutePictureInPlace());
+
+    w.clock->advanceMs(1000);
+    w.form.AlertTimerTimer();
+    QCOMPARE(w.sound->count(), 2);
+
+    QTest::mouseClick(w.form.MuteImage, Qt::LeftButton);
+    QVERIFY(!w.form.AlertTimer->isActive());
+    QVERIFY(w.alertBoxInPlace());
+    QVERIFY(w.form.AlertBox->isChecked());
+}
+
+void TestAlertWindow::durationBox_testChosen_soundsAtOnceAndOnEveryTick()
+{
+    Window w;
+    QTest::keyClick(w.form.DurationBox, Qt::Key_End); // the last item, "test"
+    QCOMPARE(w.form.DurationBox->currentIndex(), TestIndex);
+    QCOMPARE(w.sound->count(), 1);
+    QVERIFY(w.form.state().testMode);
+    QVERIFY(w.form.AlertTimer->isActive());
+    QVERIFY(w.alertBoxInPlace()); // sound is not needed for the test
+
+    w.form.AlertTimerTimer();
+    w.form.AlertTimerTimer();
+    QCOMPARE(w.sound->count(), 3);
+
+    choose(w.form.DurationBox, 1);
+    QVERIFY(!w.form.AlertTimer->isActive());
+    QVERIFY(!w.form.state().testMode);
+    QCOMPARE(w.form.state().alertDuration, quint16(30));
+    QCOMPARE(w.sound->count(), 3);
+}
+
+void TestAlertWindow::durationBox_leavingTestAfterAlert_hiddenCheckedBoxStillAllowsAlerts()
+{
+    Window w;
+    w.form.AlertBox->setChecked(true);
+    w.form.AlertRecordArrived();
+    choose(w.form.DurationBox, TestIndex);
+    QVERIFY(w.mutePictureInPlace());
+    choose(w.form.DurationBox, 0);
+    QVERIFY(!w.form.AlertTimer->isActive());
+    QVERIFY(w.mutePictureInPlace()); // left as the test found it
+    QCOMPARE(w.sound->count(), 2);
+
+    w.clock->advanceMs(60'000);
+    w.form.AlertRecordArrived();
+    QCOMPARE(w.sound->count(), 3);
+    QVERIFY(w.form.AlertTimer->isActive());
+    QCOMPARE(w.form.state().alertStartMs, w.clock->elapsedMs());
+}
+
+void TestAlertWindow::restoredChoices_testStartsWithoutImmediateSound()
+{
+    Window w;
+    w.form.IntervalBox->setCurrentIndex(2);
+    w.form.DurationBox->setCurrentIndex(TestIndex);
+    w.form.ApplyIntervalChoice();
+    w.form.ApplyDurationChoice();
+    QCOMPARE(w.form.AlertTimer->interval(), 5000);
+    QVERIFY(w.form.AlertTimer->isActive());
+    QVERIFY(w.form.state().testMode);
+    QCOMPARE(w.sound->count(), 0);
+    QVERIFY(w.alertBoxInPlace());
+}
+
+void TestAlertWindow::intervalBox_chosen_setsTimerInterval()
+{
+    Window w;
+    choose(w.form.IntervalBox, 3);
+    QCOMPARE(w.form.AlertTimer->interval(), 10000);
+    QVERIFY(!w.form.AlertTimer->isActive());
+}
+
+void TestAlertWindow::soundEdit_fileChosen_showsNameAndPlaysFullPathUntilDefault()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ship bell.wav"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    Window w;
+    w.form.show();
+    QStringList filters;
+    answerFileDialog(w.form.OpenDialog, path, Answer::Open, &filters);
+    QTest::mouseClick(w.form.SoundEdit, Qt::LeftButton);
+
+    QCOMPARE(filters, QStringList(QStringLiteral("WAV (*.wav)")));
+    QCOMPARE(w.form.state().soundFile, path);
+    QCOMPARE(w.form.SoundEdit->text(), QStringLiteral("ship bell.wav"));
+    QCOMPARE(w.sound->count(), 0); // choosing does not play
+    w.form.PlayAlertSound();
+    QCOMPARE(w.sound->plays(), QStringList(path));
+
+    w.form.DefaultButton->click();
+    QVERIFY(w.form.state().soundFile.isEmpty());
+    QVERIFY(w.form.SoundEdit->text().isEmpty());
+    QCOMPARE(w.form.SoundEdit->placeholderText(), QStringLiteral("ckick to select WAV file"));
+    w.form.PlayAlertSound();
+    QCOMPARE(w.sound->plays(), QStringList({path, RecordingSound::SystemSound}));
+}
+
+void TestAlertWindow::soundEdit_dialogCancelled_changesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("alarm.wav"));
+    const QString other = dir.filePath(QStringLiteral("other.wav"));
+    for (const QString &name : {path, other}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    Window w;
+    QStringList filters;
+    answerFileDialog(w.form.OpenDialog, other, Answer::Cancel, &filters);
+    w.form.SoundEditClick();
+    QVERIFY(!filters.isEmpty()); // the dialog was shown
+    QVERIFY(w.form.state().soundFile.isEmpty());
+    QVERIFY(w.form.SoundEdit->text().isEmpty());
+
+    answerFileDialog(w.form.OpenDialog, path, Answer::Open, &filters);
+    w.form.SoundEditClick();
+    QCOMPARE(w.form.state().soundFile, path);
+
+    answerFileDialog(w.form.OpenDialog, other, Answer::Cancel, &filters);
+    w.form.SoundEditClick();
+    QCOMPARE(w.form.state().soundFile, path);
+    QCOMPARE(w.form.SoundEdit->text(), QStringLiteral("alarm.wav"));
+}
+
+void TestAlertWindow::soundEditAndAlertBox_parkTheFocus()
+{
+    Window w;
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+
+    w.form.PortEdit->setFocus();
+    QCOMPARE(QApplication::focusWidget(), w.form.PortEdit);
+    w.form.SoundEdit->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+
+    w.form.PortEdit->setFocus();
+    QTest::mouseClick(w.form.AlertBox, Qt::LeftButton);
+    QVERIFY(w.form.AlertBox->isChecked());
+    QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+}
+
+QTEST_MAIN(TestAlertWindow)
+#include "tst_alertwindow.moc"
