@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class ClickableImage;
 class MessageLog;
@@ -98,6 +99,9 @@ private:
     void connectEvents();
     void FormCreate();
     void FormClose();
+    std::optional<QString> LoadSettings();
+    bool SaveSettings() const;
+    void showActivationFailure(const QString &message);
 
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;
