@@ -374,16 +374,20 @@ std::optional<QString> TMainForm::LoadSettings()
 
 bool TMainForm::SaveSettings() const
 {
-    const StoredSettings settings{PortEdit->text(),      IntervalBox->currentIndex(),
-                                  DurationBox->currentIndex(), AlertBox->isChecked(),
-                                  AlertOnlyBox->isChecked(), m_state.soundFile};
+    const StoredSettings settings{.portText = PortEdit->text(),
+                                  .intervalIndex = IntervalBox->currentIndex(),
+                                  .durationIndex = DurationBox->currentIndex(),
+                                  .alertAllowed = AlertBox->isChecked(),
+                                  .alertOnly = AlertOnlyBox->isChecked(),
+                                  .soundFile = m_state.soundFile};
     return WriteSettingsFile(QString::fromLatin1(SettingsFileName), SettingsFileBytes(settings));
 }
 
 // The window goes on after the message; the dialog does not hold up the event that raised it.
 void TMainForm::showActivationFailure(const QString &message)
 {
-    auto *box = new QMessageBox(QMessageBox::Critical, windowTitle(), message, QMessageBox::Ok, this);
+    auto *box =
+        new QMessageBox(QMessageBox::Critical, windowTitle(), message, QMessageBox::Ok, this);
     box->setObjectName(QStringLiteral("ActivationFailureBox"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -58,8 +58,8 @@ qint32 SettingsNumber(QByteArrayView text);
 
 struct SettingsFileContents
 {
-    QByteArray bytes;  // the data up to the last complete line when reading failed part-way
-    QString error;     // empty when the whole data was read
+    QByteArray bytes; // the data up to the last complete line when reading failed part-way
+    QString error;    // empty when the whole data was read
 };
 
 // Reads the data a settings file holds, stopping at the 0x1A end-of-data byte.

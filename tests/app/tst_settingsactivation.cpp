@@ -90,8 +90,8 @@ void TestSettingsActivation::init()
 void TestSettingsActivation::cleanup()
 {
     QDir::setCurrent(m_startDir);
-    QFile::setPermissions(m_dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
+    QFile::setPermissions(m_dir->path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     m_dir.reset();
 }
 
@@ -156,30 +156,32 @@ void TestSettingsActivation::restore_toleratesOddFiles_data()
                                 << none;
     QTest::newRow("LF only") << QByteArray("PORT: 3001\nINTV: 1\nDURN: 2\nALRT: Y\nSOUN: a/b.wav\n")
                              << QStringLiteral("3001") << 1 << 2 << true << QStringLiteral("b.wav");
-    QTest::newRow("CR only") << QByteArray("PORT: 3001\rINTV: 1\rDURN: 2\rALRT: Y\rSOUN: a\\b.wav\r")
+    QTest::newRow("CR only") << QByteArray(
+                                    "PORT: 3001\rINTV: 1\rDURN: 2\rALRT: Y\rSOUN: a\\b.wav\r")
                              << QStringLiteral("3001") << 1 << 2 << true << QStringLiteral("b.wav");
     QTest::newRow("end-of-data byte in the middle")
-        << QByteArray("PORT: 3001\r\nINTV: 1\r\n\x1A" "DURN: 2\r\nALRT: Y\r\n")
+        << QByteArray("PORT: 3001\r\nINTV: 1\r\n\x1A"
+                      "DURN: 2\r\nALRT: Y\r\n")
         << QStringLiteral("3001") << 1 << -1 << false << none;
     QTest::newRow("INTV: x") << QByteArray("INTV: x\r\n") << QStringLiteral("2238") << 0 << -1
                              << false << none;
-    QTest::newRow("INTV: 9 keeps earlier choice") << QByteArray("INTV: 3\r\nINTV: 9\r\n")
-                                                  << QStringLiteral("2238") << 3 << -1 << false
-                                                  << none;
-    QTest::newRow("INTV: -1 clears earlier choice") << QByteArray("INTV: 3\r\nINTV: -1\r\n")
-                                                    << QStringLiteral("2238") << -1 << -1 << false
-                                                    << none;
-    QTest::newRow("PORT: alone keeps shown port") << QByteArray("PORT: \r\nSOUN: \r\n")
-                                                  << QStringLiteral("2238") << -1 << -1 << false
-                                                  << none;
-    QTest::newRow("ALRT: Yes") << QByteArray("ALRT: Yes\r\n") << QStringLiteral("2238") << -1
-                               << -1 << true << none;
+    QTest::newRow("INTV: 9 keeps earlier choice")
+        << QByteArray("INTV: 3\r\nINTV: 9\r\n") << QStringLiteral("2238") << 3 << -1 << false
+        << none;
+    QTest::newRow("INTV: -1 clears earlier choice")
+        << QByteArray("INTV: 3\r\nINTV: -1\r\n") << QStringLiteral("2238") << -1 << -1 << false
+        << none;
+    QTest::newRow("PORT: alone keeps shown port")
+        << QByteArray("PORT: \r\nSOUN: \r\n") << QStringLiteral("2238") << -1 << -1 << false
+        << none;
+    QTest::newRow("ALRT: Yes") << QByteArray("ALRT: Yes\r\n") << QStringLiteral("2238") << -1 << -1
+                               << true << none;
     QTest::newRow("lower-case keys")
         << QByteArray("port: 3001\r\nintv: 1\r\ndurn: 1\r\nalrt: Y\r\nsoun: x.wav\r\n")
         << QStringLiteral("2238") << -1 << -1 << false << none;
-    QTest::newRow("port text of any kind") << QByteArray("PORT: 12345678 abc\r\n")
-                                           << QStringLiteral("12345678 abc") << -1 << -1 << false
-                                           << none;
+    QTest::newRow("port text of any kind")
+        << QByteArray("PORT: 12345678 abc\r\n") << QStringLiteral("12345678 abc") << -1 << -1
+        << false << none;
 }
 
 void TestSettingsActivation::restore_toleratesOddFiles()
@@ -224,8 +226,9 @@ void TestSettingsActivation::restore_roundTripsThroughTwoRuns()
         form.DurationBox->setCurrentIndex(6);
         QVERIFY(form.close());
     }
-    QCOMPARE(settingsBytes(), QByteArray("PORT: 2300\r\nINTV: 0\r\nDURN: 6\r\nALRT: Y\r\nAMSG: Y\r\n"
-                                         "SOUN: /home/zo\xC3\xAB/\xE2\x9C\x93 bell.wav\r\n"));
+    QCOMPARE(settingsBytes(),
+             QByteArray("PORT: 2300\r\nINTV: 0\r\nDURN: 6\r\nALRT: Y\r\nAMSG: Y\r\n"
+                        "SOUN: /home/zo\xC3\xAB/\xE2\x9C\x93 bell.wav\r\n"));
 }
 
 void TestSettingsActivation::restore_invalidPortIsShownAndMarkedButNotUsed()
@@ -327,12 +330,13 @@ void TestSettingsActivation::close_unwritableSettingsLeaveOldFileAndStillClose()
 
     const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const auto enterable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    QVERIFY(QFile::setPermissions(SettingsPath,
-                                  readable | (fileReadOnly ? QFileDevice::Permissions() : writable)));
-    QVERIFY(QFile::setPermissions(m_dir->path(), readable | enterable |
-                                                     (directoryReadOnly ? QFileDevice::Permissions()
-                                                                        : writable)));
+    const auto writable =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    QVERIFY(QFile::setPermissions(
+        SettingsPath, readable | (fileReadOnly ? QFileDevice::Permissions() : writable)));
+    QVERIFY(QFile::setPermissions(m_dir->path(),
+                                  readable | enterable |
+                                      (directoryReadOnly ? QFileDevice::Permissions() : writable)));
     bool closed = false;
     {
         UnprivilegedScope ordinaryUser;

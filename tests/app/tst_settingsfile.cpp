@@ -53,8 +53,7 @@ private:
 } // namespace
 
 namespace QTest {
-template <>
-char *toString(const RestoredSettings &s)
+template <> char *toString(const RestoredSettings &s)
 {
     auto opt = [](const auto &value) {
         if (!value)
@@ -154,8 +153,8 @@ void TestSettingsFile::write_firstRunFileHasFiveLinesExactly()
 
 void TestSettingsFile::write_fullFileHasSixLinesAndKeepsUtf8Bytes()
 {
-    const StoredSettings windows{QStringLiteral("2238"), 1, 5, true, false,
-                                 QStringLiteral("C:\\Sounds\\Alert.wav")};
+    const StoredSettings windows{
+        QStringLiteral("2238"), 1, 5, true, false, QStringLiteral("C:\\Sounds\\Alert.wav")};
     QCOMPARE(SettingsFileBytes(windows), QByteArray("PORT: 2238\r\nINTV: 1\r\nDURN: 5\r\n"
                                                     "ALRT: Y\r\nAMSG: N\r\n"
                                                     "SOUN: C:\\Sounds\\Alert.wav\r\n"));
@@ -163,8 +162,9 @@ void TestSettingsFile::write_fullFileHasSixLinesAndKeepsUtf8Bytes()
     const QByteArray path = "/home/zo\xC3\xAB/\xE2\x9C\x93 bell.wav";
     const StoredSettings odd{QStringLiteral("99x 1"), 3, 6, false, true, QString::fromUtf8(path)};
     const QByteArray bytes = SettingsFileBytes(odd);
-    QCOMPARE(bytes, QByteArray("PORT: 99x 1\r\nINTV: 3\r\nDURN: 6\r\nALRT: N\r\nAMSG: Y\r\nSOUN: ") +
-                        path + "\r\n");
+    QCOMPARE(bytes,
+             QByteArray("PORT: 99x 1\r\nINTV: 3\r\nDURN: 6\r\nALRT: N\r\nAMSG: Y\r\nSOUN: ") +
+                 path + "\r\n");
 }
 
 void TestSettingsFile::parse_toleratesWhatHandsAndOtherSystemsWrite_data()
@@ -180,8 +180,8 @@ void TestSettingsFile::parse_toleratesWhatHandsAndOtherSystemsWrite_data()
     all.checkAlert = true;
     all.checkAlertOnly = true;
     all.soundFile = QStringLiteral("/snd/ding.wav");
-    const QByteArray allLines[] = {"PORT: 3000", "INTV: 2", "DURN: 6", "ALRT: Y", "AMSG: Y",
-                                   "SOUN: /snd/ding.wav"};
+    const QByteArray allLines[] = {"PORT: 3000", "INTV: 2", "DURN: 6",
+                                   "ALRT: Y",    "AMSG: Y", "SOUN: /snd/ding.wav"};
     auto joined = [&](const char *end) {
         QByteArray bytes;
         for (const QByteArray &line : allLines)
@@ -199,22 +199,23 @@ void TestSettingsFile::parse_toleratesWhatHandsAndOtherSystemsWrite_data()
     QTest::newRow("CR only") << joined("\r") << all;
     QTest::newRow("no end after last line") << joined("\n").chopped(1) << all;
     QTest::newRow("other order, blank lines, other keys")
-        << QByteArray("\r\n\r\nSOUN: /snd/ding.wav\r\nXYZW: 12\r\nAMSG: Y\r\n\nALRT: Y\r\nDURN: 6\r\n"
-                      "INTV: 2\r\n# note\r\nPORT: 3000\r\n\r\n")
+        << QByteArray(
+               "\r\n\r\nSOUN: /snd/ding.wav\r\nXYZW: 12\r\nAMSG: Y\r\n\nALRT: Y\r\nDURN: 6\r\n"
+               "INTV: 2\r\n# note\r\nPORT: 3000\r\n\r\n")
         << all;
     QTest::newRow("end-of-data byte between lines")
-        << QByteArray("PORT: 3000\r\n\x1AINTV: 2\r\n") << with(nothing, [](auto &r) {
-               r.portText = QStringLiteral("3000");
-           });
-    QTest::newRow("end-of-data byte inside a line")
-        << QByteArray("INTV: 2\r\nPORT: 30\x1A" "00\r\nDURN: 3\r\n") << with(nothing, [](auto &r) {
-               r.intervalIndex = 2;
-               r.portText = QStringLiteral("30");
-           });
+        << QByteArray("PORT: 3000\r\n\x1AINTV: 2\r\n")
+        << with(nothing, [](auto &r) { r.portText = QStringLiteral("3000"); });
+    QTest::newRow("end-of-data byte inside a line") << QByteArray("INTV: 2\r\nPORT: 30\x1A"
+                                                                  "00\r\nDURN: 3\r\n")
+                                                    << with(nothing, [](auto &r) {
+                                                           r.intervalIndex = 2;
+                                                           r.portText = QStringLiteral("30");
+                                                       });
     QTest::newRow("INTV: x") << QByteArray("INTV: x\r\n")
                              << with(nothing, [](auto &r) { r.intervalIndex = 0; });
-    QTest::newRow("INTV: 1 and blank") << QByteArray("INTV: 1 \r\n")
-                                       << with(nothing, [](auto &r) { r.intervalIndex = 0; });
+    QTest::newRow("INTV: 1 and blank")
+        << QByteArray("INTV: 1 \r\n") << with(nothing, [](auto &r) { r.intervalIndex = 0; });
     QTest::newRow("INTV: 9") << QByteArray("INTV: 9\r\n") << nothing;
     QTest::newRow("INTV: -5") << QByteArray("INTV: -5\r\n") << nothing;
     QTest::newRow("INTV: -1") << QByteArray("INTV: -1\r\n")
@@ -222,7 +223,8 @@ void TestSettingsFile::parse_toleratesWhatHandsAndOtherSystemsWrite_data()
     QTest::newRow("INTV: 4 is past the list") << QByteArray("INTV: 4\r\n") << nothing;
     QTest::newRow("DURN: 7 is past the list") << QByteArray("DURN: 7\r\n") << nothing;
     QTest::newRow("index past the list keeps the earlier one")
-        << QByteArray("INTV: 3\r\nINTV: 9\r\nDURN: 1\r\nDURN: -2\r\n") << with(nothing, [](auto &r) {
+        << QByteArray("INTV: 3\r\nINTV: 9\r\nDURN: 1\r\nDURN: -2\r\n")
+        << with(nothing, [](auto &r) {
                r.intervalIndex = 3;
                r.durationIndex = 1;
            });
@@ -237,11 +239,11 @@ void TestSettingsFile::parse_toleratesWhatHandsAndOtherSystemsWrite_data()
            });
     QTest::newRow("PORT: alone") << QByteArray("PORT: \r\n") << nothing;
     QTest::newRow("SOUN: alone") << QByteArray("SOUN: \r\n") << nothing;
-    QTest::newRow("values verbatim") << QByteArray("PORT:  12 \r\nSOUN:  x y \r\n")
-                                     << with(nothing, [](auto &r) {
-                                            r.portText = QStringLiteral(" 12 ");
-                                            r.soundFile = QStringLiteral(" x y ");
-                                        });
+    QTest::newRow("values verbatim")
+        << QByteArray("PORT:  12 \r\nSOUN:  x y \r\n") << with(nothing, [](auto &r) {
+               r.portText = QStringLiteral(" 12 ");
+               r.soundFile = QStringLiteral(" x y ");
+           });
     QTest::newRow("ALRT: Yes") << QByteArray("ALRT: Yes\r\nAMSG: Yup\r\n")
                                << with(nothing, [](auto &r) {
                                       r.checkAlert = true;
@@ -270,8 +272,8 @@ void TestSettingsFile::parse_toleratesWhatHandsAndOtherSystemsWrite()
 
 void TestSettingsFile::parse_readsBackWhatWasWritten()
 {
-    const StoredSettings stored{QStringLiteral("19151"), 3, 6, true, true,
-                               QString::fromUtf8("/home/zo\u00EB/bell.wav")};
+    const StoredSettings stored{
+        QStringLiteral("19151"), 3, 6, true, true, QString::fromUtf8("/home/zo\u00EB/bell.wav")};
     const RestoredSettings restored = ParseSettings(SettingsFileBytes(stored), Lists);
     QCOMPARE(restored.portText, stored.portText);
     QCOMPARE(restored.intervalIndex, stored.intervalIndex);
@@ -348,14 +350,15 @@ void TestSettingsFile::save_refusedLeavesPreviousFileExactly()
         QVERIFY(putFile(path, previous));
     const auto all = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther |
                      QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto writable =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     // Whoever runs the save may enter the directory; only the named bits are taken away.
     if (fileExists)
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::ReadOther |
-                                                (fileReadOnly ? QFileDevice::Permissions() : writable)));
-    QVERIFY(QFile::setPermissions(dir.path(), all | (directoryReadOnly ? QFileDevice::Permissions()
-                                                                       : writable)));
+        QVERIFY(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                      (fileReadOnly ? QFileDevice::Permissions() : writable)));
+    QVERIFY(QFile::setPermissions(
+        dir.path(), all | (directoryReadOnly ? QFileDevice::Permissions() : writable)));
 
     bool saved = true;
     {
