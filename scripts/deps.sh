@@ -6,7 +6,7 @@ set -euo pipefail
 build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools libgl-dev
        libpulse-dev libsndfile1-dev fonts-liberation)
 run=(sound-theme-freedesktop)
-test=(xvfb xauth pulseaudio pulseaudio-utils sox sound-theme-freedesktop clang
+test=(xvfb xauth xdotool libx11-dev pulseaudio pulseaudio-utils sox sound-theme-freedesktop clang
       libclang-rt-14-dev libbenchmark-dev hyperfine)
 
 case "${1:-build}" in

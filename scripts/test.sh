@@ -12,11 +12,12 @@ scripts/fuzz.sh 20
 
 echo "== test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELOX_SANITIZE=ON \
-      -DMIRELOX_BUILD_BENCH=OFF > /dev/null
+      -DMIRELOX_BUILD_BENCH=OFF -DBUILD_TESTING=ON > /dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure
 
 echo "== test suite"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+      -DMIRELOX_BUILD_BENCH=ON > /dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure

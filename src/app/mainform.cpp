@@ -3,14 +3,17 @@
 #include "alert/alertcontroller.h"
 #include "app/clickableimage.h"
 #include "app/pathtext.h"
+#include "app/settingsfile.h"
 #include "display/messagelog.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -324,9 +327,78 @@ void TMainForm::FormActivate()
     PortEdit->setText(QString::number(m_state.udpPort));
     m_state.logFontSize =
         static_cast<qint16>(std::lround(WindowFontPixels * 72.0 / static_cast<double>(DesignDpi)));
+    if (const std::optional<QString> failure = LoadSettings()) {
+        showActivationFailure(*failure);
+        return;
+    }
+    ApplyIntervalChoice();
+    ApplyDurationChoice();
 }
 
-void TMainForm::FormClose() {}
+void TMainForm::FormClose()
+{
+    // Nothing is shown when the settings cannot be stored: the window closes all the same.
+    static_cast<void>(SaveSettings());
+}
+
+// Returns the failure when the settings file exists but could not be read to its end; what
+// was read before the failure stays applied.
+std::optional<QString> TMainForm::LoadSettings()
+{
+    const QString path = QString::fromLatin1(SettingsFileName);
+    if (!IsExistingFile(path))
+        return std::nullopt;
+
+    QFile file(path);
+    SettingsFileContents contents;
+    if (file.open(QIODevice::ReadOnly))
+        contents = ReadSettingsData(file);
+    else
+        contents.error = file.errorString();
+
+    const RestoredSettings restored =
+        ParseSettings(contents.bytes, {IntervalBox->count(), DurationBox->count()});
+    // Each control takes its value as a user's change would, so the port check and the alert
+    // box's own handling run; the lists stay silent until the choices are applied.
+    if (restored.portText)
+        PortEdit->setText(*restored.portText);
+    if (restored.intervalIndex)
+        IntervalBox->setCurrentIndex(*restored.intervalIndex);
+    if (restored.durationIndex)
+        DurationBox->setCurrentIndex(*restored.durationIndex);
+    if (restored.checkAlert)
+        AlertBox->setChecked(true);
+    if (restored.checkAlertOnly)
+        AlertOnlyBox->setChecked(true);
+    if (restored.soundFile)
+        m_state.soundFile = *restored.soundFile;
+    SoundEdit->setText(FileNamePart(m_state.soundFile));
+
+    if (contents.error.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Unable to read file \"%1\": %2").arg(path, contents.error);
+}
+
+bool TMainForm::SaveSettings() const
+{
+    const StoredSettings settings{.portText = PortEdit->text(),
+                                  .intervalIndex = IntervalBox->currentIndex(),
+                                  .durationIndex = DurationBox->currentIndex(),
+                                  .alertAllowed = AlertBox->isChecked(),
+                                  .alertOnly = AlertOnlyBox->isChecked(),
+                                  .soundFile = m_state.soundFile};
+    return WriteSettingsFile(QString::fromLatin1(SettingsFileName), SettingsFileBytes(settings));
+}
+
+// The window goes on after the message; the dialog does not hold up the event that raised it.
+void TMainForm::showActivationFailure(const QString &message)
+{
+    auto *box =
+        new QMessageBox(QMessageBox::Critical, windowTitle(), message, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("ActivationFailureBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
 
 void TMainForm::LUDPError(const QString &) {}
 void TMainForm::PortEditChange() {}

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AlertController;
 class ClickableImage;
@@ -103,6 +104,9 @@ private:
     void connectEvents();
     void FormCreate();
     void FormClose();
+    std::optional<QString> LoadSettings();
+    bool SaveSettings() const;
+    void showActivationFailure(const QString &message);
 
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Starts the real program on a private X server, changes choices with the keyboard, closes it,
+# starts it again, and checks that the choices came back: the second run moves the interval
+# one item further from where the first run left it, and saves the rest untouched.
+#   restart_keeps_settings.sh <mirelox-monitor> <close-window>
+# Exits 77 (skipped) when the X tools it needs are missing.
+set -euo pipefail
+
+monitor=$(realpath "$1")
+closer=$(realpath "$2")
+
+if [ -z "${RESTART_TEST_UNDER_XVFB:-}" ]; then
+    for tool in xvfb-run xdotool xauth; do
+        command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+    export RESTART_TEST_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+unset WAYLAND_DISPLAY
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f Mirelox_Monitor.set ] && { echo "settings file now:" >&2; od -c Mirelox_Monitor.set >&2; }
+    exit 1
+}
+
+# Waits up to 20 s for a condition; the program is on a shared, possibly busy machine.
+wait_for() {
+    local tries=100
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.2
+    done
+}
+
+window=
+find_window() {
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Mirelox Monitor$' \
+        2> /dev/null | head -n 1)
+    [ -n "$window" ]
+}
+has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
+exited() { ! kill -0 "$pid" 2> /dev/null; }
+
+# run <keys...>: one run of the program from start to close, typing the given keys.
+run() {
+    "$monitor" > program.log 2>&1 &
+    pid=$!
+    wait_for find_window || fail "the window did not appear"
+    xdotool windowfocus "$window"
+    wait_for has_focus || fail "the window did not take the focus"
+    # The X server hands the focus change, these keys and the close request to the program in
+    # this order, so each is handled after the one before.
+    xdotool key --delay 50 "$@"
+    "$closer" "$window" || fail "could not ask the window to close"
+    wait_for exited || fail "the program did not end after its window was closed"
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat program.log)"
+}
+
+expect_file() {
+    local expected=$1
+    [ -f Mirelox_Monitor.set ] || fail "no settings file was written"
+    [ "$(od -An -c Mirelox_Monitor.set)" = "$(printf '%b' "$expected" | od -An -c)" ] ||
+        fail "settings file differs from: $expected"
+}
+
+# First run, no settings yet: interval to its first item (from the focus rest, one step back
+# in the tab order), "Only alert msg" on, port 3001.
+run shift+Tab Down Tab Tab space shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab \
+    ctrl+a 3 0 0 1
+expect_file 'PORT: 3001\r\nINTV: 0\r\nDURN: -1\r\nALRT: N\r\nAMSG: Y\r\n'
+
+# Second run: one step down from the restored interval lands on the second item.
+run shift+Tab Down
+expect_file 'PORT: 3001\r\nINTV: 1\r\nDURN: -1\r\nALRT: N\r\nAMSG: Y\r\n'
+
+echo "1 passed, 0 failed"
