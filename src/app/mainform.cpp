@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
@@ -315,7 +316,8 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == SoundEdit) {
         if (event->type() == QEvent::FocusIn)
             SoundEditEnter();
-        else if (event->type() == QEvent::MouseButtonRelease)
+        else if (event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             SoundEditClick();
     }
     return QWidget::eventFilter(watched, event);
