@@ -32,7 +32,8 @@ int main(int argc, char *argv[])
             std::this_thread::sleep_for(std::chrono::milliseconds(step.mid(6).toInt()));
             continue;
         } else {
-            std::fprintf(stderr, "usage: play-alert-sound [--no-wait] [--which] [file:PATH | system | pause:MS]...\n");
+            std::fprintf(stderr, "usage: play-alert-sound [--no-wait] [--which] [file:PATH | "
+                                 "system | pause:MS]...\n");
             return 2;
         }
         std::fprintf(stderr, "%s: play call returned after %.3f ms\n", qPrintable(step),

@@ -20,10 +20,7 @@ struct AsyncSoundOutput::Request
 // at shutdown never reaches into a destroyed object.
 struct AsyncSoundOutput::Shared
 {
-    explicit Shared(Setup s)
-        : setup(std::move(s))
-    {
-    }
+    explicit Shared(Setup s) : setup(std::move(s)) {}
 
     // True when the sound being played must stop: a newer request waits, or shutdown.
     bool cutOff() const { return pending.has_value() || stopping; }

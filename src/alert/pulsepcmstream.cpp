@@ -38,8 +38,7 @@ std::unique_ptr<PcmStream> PulsePcmStream::open(int sampleRate, int channels)
 }
 
 PulsePcmStream::PulsePcmStream(pa_simple *connection, int channels)
-    : m_connection(connection)
-    , m_channels(channels)
+    : m_connection(connection), m_channels(channels)
 {
 }
 
@@ -50,7 +49,8 @@ PulsePcmStream::~PulsePcmStream()
 
 bool PulsePcmStream::write(const float *samples, qint64 frames)
 {
-    const size_t bytes = static_cast<size_t>(frames) * static_cast<size_t>(m_channels) * sizeof(float);
+    const size_t bytes =
+        static_cast<size_t>(frames) * static_cast<size_t>(m_channels) * sizeof(float);
     int error = 0;
     return pa_simple_write(m_connection, samples, bytes, &error) == 0;
 }

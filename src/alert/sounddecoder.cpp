@@ -12,8 +12,7 @@ SoundDecoder::SoundDecoder(const QString &path)
     checkUsable();
 }
 
-SoundDecoder::SoundDecoder(QByteArray data)
-    : m_data(std::move(data))
+SoundDecoder::SoundDecoder(QByteArray data) : m_data(std::move(data))
 {
     static SF_VIRTUAL_IO io{&memoryLength, &memorySeek, &memoryRead, &memoryWrite, &memoryTell};
     m_file = sf_open_virtual(&io, SFM_READ, &m_info, this);

@@ -25,7 +25,7 @@ public:
     };
 
     // Waits (bounded, generously) until pred holds; false if it never does.
-    template<typename Pred> bool waitFor(Pred pred)
+    template <typename Pred> bool waitFor(Pred pred)
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, 20s, [&] { return pred(*this); });
@@ -53,7 +53,7 @@ private:
         }
         m_changed.notify_all();
     }
-    template<typename Change> void change(Change change)
+    template <typename Change> void change(Change change)
     {
         {
             const std::lock_guard lock(m_mutex);
@@ -74,8 +74,7 @@ class FakeServer::FakeStream final : public PcmStream
 {
 public:
     FakeStream(std::shared_ptr<FakeServer> server, size_t index)
-        : m_server(std::move(server))
-        , m_index(index)
+        : m_server(std::move(server)), m_index(index)
     {
     }
     bool write(const float *, qint64 frames) override

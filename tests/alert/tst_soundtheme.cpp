@@ -50,8 +50,8 @@ void TestSoundTheme::findThemeSound_data()
         << QStringList{"1:sounds/other/stereo/message.oga", "1:sounds/freedesktop/5.1/message.oga",
                        "1:sounds/freedesktop/message.oga"}
         << QString();
-    QTest::newRow("folder named like a sound") << QStringList{"1:" + theme + "message.oga/x"}
-                                               << QString();
+    QTest::newRow("folder named like a sound")
+        << QStringList{"1:" + theme + "message.oga/x"} << QString();
     QTest::newRow("nothing") << QStringList{} << QString();
 }
 
@@ -72,8 +72,8 @@ void TestSoundTheme::findThemeSound()
     }
     const QStringList dirs{root.filePath(QStringLiteral("1")), root.filePath(QStringLiteral("2"))};
 
-    const QString found = ::findThemeSound(dirs, QStringLiteral("freedesktop"),
-                                           QStringLiteral("message-new-email"));
+    const QString found =
+        ::findThemeSound(dirs, QStringLiteral("freedesktop"), QStringLiteral("message-new-email"));
 
     QCOMPARE(found, expected.isEmpty() ? QString() : place(expected));
 }
@@ -90,8 +90,7 @@ void TestSoundTheme::dataDirs_data()
         << QByteArray() << QByteArray()
         << QStringList{"/home/tester/.local/share", "/usr/local/share", "/usr/share"};
     QTest::newRow("relative, empty and repeated entries left out")
-        << QByteArray("relative/share") << QByteArray("/a::here:/a:/b")
-        << QStringList{"/a", "/b"};
+        << QByteArray("relative/share") << QByteArray("/a::here:/a:/b") << QStringList{"/a", "/b"};
 }
 
 void TestSoundTheme::dataDirs()
