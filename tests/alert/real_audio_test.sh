@@ -96,7 +96,9 @@ record() {
     parec --raw --device=alerts.monitor --latency-msec=20 --format=s16le --rate=44100 \
         --channels=2 > "$work/$name.raw" &
     recorder_pid=$!
+    # Recording has begun once the first (silent) samples arrived, not when the stream exists.
     wait_for 100 recorders
+    wait_for 100 test -s "$work/$name.raw"
     "$player" "$@" 2>> "$work/player.log"
     # What was played last is still on its way through the sink and the monitor.
     sleep 0.2
