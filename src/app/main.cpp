@@ -1,3 +1,4 @@
+#include "alert/pulsesoundoutput.h"
 #include "app/mainform.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    TMainForm window;
+    TMainForm window(std::make_shared<SystemClock>(), std::make_shared<PulseSoundOutput>());
     window.show();
     // Without a window manager (a bare X server, a kiosk session) nothing would ever give the
     // window the focus, and its first activation would never come.

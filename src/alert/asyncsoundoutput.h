@@ -1,0 +1,55 @@
+#pragma once
+
+#include "alert/pcmstream.h"
+#include "alert/soundoutput.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+// Plays sounds on a worker thread of its own. The calling thread only hands the newest request
+// over and returns; the worker decodes, connects and writes, and cuts a sound off as soon as a
+// newer request waits. Requests that come while the worker is busy replace each other, so a stuck
+// sound server never piles up work and the newest request is the one played once it recovers.
+class AsyncSoundOutput : public SoundOutput
+{
+public:
+    struct Setup
+    {
+        PcmStreamOpener openStream;
+        // Path of the desktop's notification sound, or empty when there is none; asked on the
+        // worker at every system-sound play.
+        std::function<QString()> findSystemSound;
+        // Played when the desktop has no notification sound (or it cannot be decoded).
+        QByteArray defaultSound;
+        // How long destruction waits for a worker that is stuck in the sound server.
+        std::chrono::milliseconds shutdownWait{500};
+    };
+
+    explicit AsyncSoundOutput(Setup setup);
+    // Cuts off the sound; a worker that does not stop within shutdownWait is left behind.
+    ~AsyncSoundOutput() override;
+
+    AsyncSoundOutput(const AsyncSoundOutput &) = delete;
+    AsyncSoundOutput &operator=(const AsyncSoundOutput &) = delete;
+
+    void playFile(const QString &path) override;
+    void playSystemSound() override;
+
+    // Waits until every request has been played out, or for at most timeout; true when idle.
+    // For tools and tests: the window never waits for a sound.
+    bool waitUntilIdle(std::chrono::milliseconds timeout);
+
+private:
+    struct Request;
+    struct Shared;
+    static void run(const std::shared_ptr<Shared> &shared);
+    static void play(Shared &shared, const Request &request);
+    void hand(Request request);
+
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_worker;
+};

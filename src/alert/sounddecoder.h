@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <sndfile.h>
+
+// Reads a sound file (any format libsndfile knows: PCM, float, mu-law, ADPCM WAVs, Ogg Vorbis, ...)
+// as interleaved float samples.
+class SoundDecoder
+{
+public:
+    explicit SoundDecoder(const QString &path);
+    // Decodes a sound held in memory, such as one compiled in as a resource.
+    explicit SoundDecoder(QByteArray data);
+    ~SoundDecoder();
+
+    SoundDecoder(const SoundDecoder &) = delete;
+    SoundDecoder &operator=(const SoundDecoder &) = delete;
+
+    bool isOpen() const { return m_file != nullptr; }
+    int sampleRate() const { return m_info.samplerate; }
+    int channels() const { return m_info.channels; }
+
+    // Reads up to frames frames into buffer (room for frames * channels() samples); returns the
+    // number of frames read, 0 at the end or on a read error.
+    qint64 read(float *buffer, qint64 frames);
+
+private:
+    void checkUsable();
+
+    static sf_count_t memoryLength(void *self);
+    static sf_count_t memorySeek(sf_count_t offset, int whence, void *self);
+    static sf_count_t memoryRead(void *destination, sf_count_t count, void *self);
+    static sf_count_t memoryWrite(const void *source, sf_count_t count, void *self);
+    static sf_count_t memoryTell(void *self);
+
+    QByteArray m_data;
+    sf_count_t m_position = 0;
+    SF_INFO m_info{};
+    SNDFILE *m_file = nullptr;
+};

@@ -1,0 +1,293 @@
+#include "alert/asyncsoundoutput.h"
+
+#include "soundfixtures.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+// What reached the "sound server": one entry per connection. Worker and test meet here; the test
+// can hold the server stuck in connecting or in writing.
+class FakeServer
+{
+public:
+    struct Stream
+    {
+        int sampleRate = 0;
+        qint64 frames = 0;
+        bool flushed = false;
+        bool drained = false;
+    };
+
+    // Waits (bounded, generously) until pred holds; false if it never does.
+    template <typename Pred> bool waitFor(Pred pred)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] { return pred(*this); });
+    }
+    void setStuckConnecting(bool stuck) { set(m_stuckConnecting, stuck); }
+    void setStuckWriting(bool stuck) { set(m_stuckWriting, stuck); }
+
+    std::vector<Stream> streams() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_streams;
+    }
+    int connecting() const { return m_connecting; } // read under waitFor only
+    const std::vector<Stream> &streamsLocked() const { return m_streams; }
+
+    PcmStreamOpener opener(const std::shared_ptr<FakeServer> &self);
+
+private:
+    class FakeStream;
+    void set(bool &flag, bool value)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            flag = value;
+        }
+        m_changed.notify_all();
+    }
+    template <typename Change> void change(Change change)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            change();
+        }
+        m_changed.notify_all();
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<Stream> m_streams;
+    int m_connecting = 0;
+    bool m_stuckConnecting = false;
+    bool m_stuckWriting = false;
+};
+
+class FakeServer::FakeStream final : public PcmStream
+{
+public:
+    FakeStream(std::shared_ptr<FakeServer> server, size_t index)
+        : m_server(std::move(server)), m_index(index)
+    {
+    }
+    bool write(const float *, qint64 frames) override
+    {
+        m_server->change([&] { m_server->m_streams[m_index].frames += frames; });
+        std::unique_lock lock(m_server->m_mutex);
+        m_server->m_changed.wait(lock, [&] { return !m_server->m_stuckWriting; });
+        return true;
+    }
+    std::chrono::microseconds queued() override { return 0us; }
+    void flush() override
+    {
+        m_server->change([&] { m_server->m_streams[m_index].flushed = true; });
+    }
+    void drain() override
+    {
+        m_server->change([&] { m_server->m_streams[m_index].drained = true; });
+    }
+
+private:
+    std::shared_ptr<FakeServer> m_server;
+    size_t m_index;
+};
+
+PcmStreamOpener FakeServer::opener(const std::shared_ptr<FakeServer> &self)
+{
+    // The worker may outlive the output (a stuck worker left behind), so it shares the server.
+    return [self](int sampleRate, int) -> std::unique_ptr<PcmStream> {
+        std::unique_lock lock(self->m_mutex);
+        ++self->m_connecting;
+        self->m_changed.notify_all();
+        self->m_changed.wait(lock, [&] { return !self->m_stuckConnecting; });
+        --self->m_connecting;
+        self->m_streams.push_back(Stream{sampleRate});
+        const size_t index = self->m_streams.size() - 1;
+        lock.unlock();
+        self->m_changed.notify_all();
+        return std::make_unique<FakeStream>(self, index);
+    };
+}
+} // namespace
+
+class TestAsyncSoundOutput : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void playFile_playsAllOfIt_newConnectionEachTime();
+    void playFile_unplayable_silent_data();
+    void playFile_unplayable_silent();
+    void playSystemSound_themeElseDefault_data();
+    void playSystemSound_themeElseDefault();
+    void newPlay_cutsOffSoundStillPlaying();
+    void stuckServer_callsReturn_onlyNewestPlayedAfterwards();
+    void stuckServer_destructionDoesNotWait();
+
+private:
+    // A 16-bit WAV file; the sample rate tells the sounds apart at the server.
+    QString tone(const QString &name, int sampleRate, int frames = 1000)
+    {
+        const QString path = m_dir->filePath(name);
+        if (!writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, sampleRate, 1, frames))
+            return {};
+        return path;
+    }
+    std::unique_ptr<AsyncSoundOutput> output(QString themeSound = {},
+                                             std::chrono::milliseconds shutdownWait = 10s)
+    {
+        return std::make_unique<AsyncSoundOutput>(AsyncSoundOutput::Setup{
+            m_server->opener(m_server), [themeSound] { return themeSound; },
+            fileBytes(tone(QStringLiteral("default.wav"), DefaultRate)), shutdownWait});
+    }
+    static constexpr int DefaultRate = 22050;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::shared_ptr<FakeServer> m_server;
+};
+
+void TestAsyncSoundOutput::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_server = std::make_shared<FakeServer>();
+}
+
+void TestAsyncSoundOutput::playFile_playsAllOfIt_newConnectionEachTime()
+{
+    const auto sound = output();
+    const QString path = tone(QStringLiteral("alert.wav"), 8000, 3001);
+
+    for (int i = 0; i < 2; ++i) {
+        sound->playFile(path);
+        QVERIFY(sound->waitUntilIdle(20s));
+    }
+
+    const auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(2));
+    for (const auto &stream : streams) {
+        QCOMPARE(stream.sampleRate, 8000);
+        QCOMPARE(stream.frames, 3001);
+        QVERIFY(stream.drained);
+        QVERIFY(!stream.flushed);
+    }
+}
+
+void TestAsyncSoundOutput::playFile_unplayable_silent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("not a sound") << "broken.wav";
+    QTest::newRow("missing") << "missing.wav";
+    QTest::newRow("folder") << "";
+}
+
+void TestAsyncSoundOutput::playFile_unplayable_silent()
+{
+    QFETCH(QString, name);
+    QVERIFY(writeText(m_dir->filePath(QStringLiteral("broken.wav")), "RIFF, no sound\n"));
+    // A theme sound exists, and still nothing may stand in for the chosen file.
+    const auto sound = output(tone(QStringLiteral("theme.wav"), 11025));
+
+    sound->playFile(m_dir->filePath(name));
+    QVERIFY(sound->waitUntilIdle(20s));
+
+    QCOMPARE(m_server->streams().size(), size_t(0));
+}
+
+void TestAsyncSoundOutput::playSystemSound_themeElseDefault_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::addColumn<int>("expectedRate");
+    QTest::newRow("theme sound") << "theme.wav" << 11025;
+    QTest::newRow("no theme sound") << "" << int(DefaultRate);
+    QTest::newRow("theme sound unplayable") << "broken.wav" << int(DefaultRate);
+}
+
+void TestAsyncSoundOutput::playSystemSound_themeElseDefault()
+{
+    QFETCH(QString, theme);
+    QFETCH(int, expectedRate);
+    tone(QStringLiteral("theme.wav"), 11025);
+    QVERIFY(writeText(m_dir->filePath(QStringLiteral("broken.wav")), "RIFF, no sound\n"));
+    const auto sound = output(theme.isEmpty() ? QString() : m_dir->filePath(theme));
+
+    sound->playSystemSound();
+    QVERIFY(sound->waitUntilIdle(20s));
+
+    const auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(1));
+    QCOMPARE(streams[0].sampleRate, expectedRate);
+    QCOMPARE(streams[0].frames, 1000);
+}
+
+void TestAsyncSoundOutput::newPlay_cutsOffSoundStillPlaying()
+{
+    const auto sound = output();
+    const QString longSound = tone(QStringLiteral("long.wav"), 8000, 80000);
+    const QString shortSound = tone(QStringLiteral("short.wav"), 16000, 500);
+    m_server->setStuckWriting(true);
+
+    sound->playFile(longSound);
+    QVERIFY(m_server->waitFor([](const FakeServer &s) {
+        return !s.streamsLocked().empty() && s.streamsLocked()[0].frames > 0;
+    }));
+    sound->playFile(shortSound);
+    m_server->setStuckWriting(false);
+    QVERIFY(sound->waitUntilIdle(20s));
+
+    const auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(2));
+    QVERIFY(streams[0].flushed);
+    QVERIFY(!streams[0].drained);
+    QVERIFY(streams[0].frames < 80000);
+    QCOMPARE(streams[1].sampleRate, 16000);
+    QCOMPARE(streams[1].frames, 500);
+    QVERIFY(streams[1].drained);
+}
+
+void TestAsyncSoundOutput::stuckServer_callsReturn_onlyNewestPlayedAfterwards()
+{
+    const auto sound = output();
+    m_server->setStuckConnecting(true);
+
+    sound->playFile(tone(QStringLiteral("first.wav"), 8000));
+    QVERIFY(m_server->waitFor([](const FakeServer &s) { return s.connecting() == 1; }));
+    // Had a call waited for the server, the test would hang here.
+    sound->playFile(tone(QStringLiteral("second.wav"), 16000));
+    sound->playSystemSound();
+    sound->playFile(tone(QStringLiteral("newest.wav"), 12000));
+    QVERIFY(!sound->waitUntilIdle(0ms));
+    m_server->setStuckConnecting(false);
+    QVERIFY(sound->waitUntilIdle(20s));
+
+    const auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(2));
+    QCOMPARE(streams[0].frames, 0); // connected only after the newer requests came
+    QCOMPARE(streams[1].sampleRate, 12000);
+    QCOMPARE(streams[1].frames, 1000);
+}
+
+void TestAsyncSoundOutput::stuckServer_destructionDoesNotWait()
+{
+    auto sound = output({}, 50ms);
+    m_server->setStuckConnecting(true);
+    sound->playFile(tone(QStringLiteral("alert.wav"), 8000));
+    QVERIFY(m_server->waitFor([](const FakeServer &s) { return s.connecting() == 1; }));
+
+    sound.reset(); // would hang here if it waited for the worker
+
+    QCOMPARE(m_server->streams().size(), size_t(0));
+    // The worker left behind ends once the server answers, without playing.
+    m_server->setStuckConnecting(false);
+    QVERIFY(m_server->waitFor([](const FakeServer &s) { return s.streamsLocked().size() == 1; }));
+}
+
+QTEST_GUILESS_MAIN(TestAsyncSoundOutput)
+#include "tst_asyncsoundoutput.moc"

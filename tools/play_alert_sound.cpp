@@ -1,0 +1,47 @@
+// Plays sounds through the program's sound output, for hearing it and for the real-audio test:
+//   play-alert-sound [--no-wait] [--which] [file:PATH | system | pause:MS]...
+// Each step is a play call (or a pause between calls); afterwards the tool waits until the last
+// sound has been heard; with --no-wait it ends at once (cutting the sound off). No steps: plays
+// nothing. Prints how long each play call took, and with --which the system sound it would use.
+#include "alert/pulsesoundoutput.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <thread>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList steps = app.arguments().mid(1);
+    const bool wait = !steps.removeAll(QStringLiteral("--no-wait"));
+    if (steps.removeAll(QStringLiteral("--which"))) {
+        const QString path = PulseSoundOutput::findSystemSound();
+        std::printf("%s\n", path.isEmpty() ? "default" : qPrintable(path));
+    }
+    PulseSoundOutput output;
+    for (const QString &step : steps) {
+        QElapsedTimer timer;
+        timer.start();
+        if (step == u"system") {
+            output.playSystemSound();
+        } else if (step.startsWith(u"file:")) {
+            output.playFile(step.mid(5));
+        } else if (step.startsWith(u"pause:")) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.mid(6).toInt()));
+            continue;
+        } else {
+            std::fprintf(stderr, "usage: play-alert-sound [--no-wait] [--which] [file:PATH | "
+                                 "system | pause:MS]...\n");
+            return 2;
+        }
+        std::fprintf(stderr, "%s: play call returned after %.3f ms\n", qPrintable(step),
+                     static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    if (wait && !output.waitUntilIdle(std::chrono::seconds(20))) {
+        std::fprintf(stderr, "sound output still busy; leaving it\n");
+        return 1;
+    }
+    return 0;
+}
