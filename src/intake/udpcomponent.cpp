@@ -1,5 +1,6 @@
 #include "intake/udpcomponent.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 
 #include <arpa/inet.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +59,7 @@ bool UdpComponent::listen(quint16 port, const QString &address)
         return failListen(BindStep, errno, socket);
 
     m_socket = socket;
+    ++m_generation;
     if (m_buffer.size() != ReadBufferSize)
         m_buffer.resize(ReadBufferSize);
     m_notifier = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, this);
@@ -85,6 +88,7 @@ void UdpComponent::disconnectSocket(bool)
     m_notifier = nullptr;
     ::close(m_socket);
     m_socket = -1;
+    ++m_generation;
 }
 
 quint16 UdpComponent::localPort() const
@@ -102,13 +106,27 @@ void UdpComponent::onReadable()
 {
     if (m_socket < 0 || sender() != m_notifier)
         return;
-    const int socket = m_socket;
-    m_readDuringEvent = false;
-    Q_EMIT received(this);
-    // A handler that did not read would leave the datagram waiting and the notifier firing
-    // without end; each event stands for one datagram, so it is taken here instead.
-    if (!m_readDuringEvent && m_socket == socket)
-        readDatagram();
+    // Datagrams already waiting are handed out one event each without going back to the event
+    // loop in between, so a burst costs one repaint of the window instead of one per datagram.
+    const quint64 generation = m_generation;
+    QElapsedTimer budget;
+    budget.start();
+    do {
+        m_readDuringEvent = false;
+        Q_EMIT received(this);
+        if (m_generation != generation)
+            return; // the handler closed or reopened the socket
+        // A handler that did not read would leave the datagram waiting and the notifier firing
+        // without end; each event stands for one datagram, so it is taken here instead.
+        if (!m_readDuringEvent)
+            readDatagram();
+    } while (budget.elapsed() < BatchBudgetMs && datagramWaiting());
+}
+
+bool UdpComponent::datagramWaiting() const
+{
+    pollfd waiting{m_socket, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
 }
 
 QByteArray UdpComponent::readDatagram()

@@ -17,6 +17,9 @@ class UdpComponent : public QObject
 public:
     // Larger than any UDP datagram, so no datagram is ever cut.
     static constexpr int ReadBufferSize = 262'144;
+    // How long one wake-up of the event loop may go on handing out datagrams that are already
+    // waiting before the window gets its turn to paint and take input again.
+    static constexpr int BatchBudgetMs = 10;
     // Asked of the kernel so that a burst of decodes waits there while the window is busy
     // painting; the kernel may grant less.
     static constexpr int KernelReceiveBufferBytes = 4 * 1024 * 1024;
@@ -45,8 +48,10 @@ Q_SIGNALS:
 private:
     void onReadable();
     bool failListen(const char *step, int errorNumber, int socket);
+    bool datagramWaiting() const;
 
     int m_socket = -1;
+    quint64 m_generation = 0; // changes with every listen and disconnect
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_buffer;
     bool m_readDuringEvent = false;
