@@ -21,6 +21,7 @@
 namespace {
 constexpr qint64 MaxCount = 10'000'000;
 constexpr double MaxRate = 1'000'000.0;
+constexpr double MaxPlannedSeconds = 24 * 3600.0;
 
 [[noreturn]] void fail(const QString &text)
 {
@@ -82,6 +83,8 @@ int main(int argc, char *argv[])
     const double rate = parser.value(QStringLiteral("rate")).toDouble(&rateOk);
     if (!rateOk || !(rate > 0.0) || rate > MaxRate)
         fail(QStringLiteral("--rate takes a number above 0 and up to %1").arg(MaxRate));
+    if (!burst && double(count - 1) / rate > MaxPlannedSeconds)
+        fail(QStringLiteral("--count and --rate would keep sending for more than a day"));
     const quint32 seed =
         parser.isSet(QStringLiteral("seed"))
             ? static_cast<quint32>(numberOption(parser, QStringLiteral("seed"), 0, 0xFFFFFFFF))
