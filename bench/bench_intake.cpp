@@ -21,9 +21,9 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
-#include <functional>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -180,7 +180,8 @@ double sustainedRate(const std::vector<QByteArray> &records, int *logged)
             sender.send(records[std::size_t(i) % records.size()]);
         }
     });
-    runUntil(monitor, [&] { return monitor.lines() >= SustainedCount; }, BurstQuietMs);
+    runUntil(
+        monitor, [&] { return monitor.lines() >= SustainedCount; }, BurstQuietMs);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     feed.join();
     *logged = monitor.lines();
@@ -201,9 +202,11 @@ int burstLogged(const std::vector<QByteArray> &records, double *sendSeconds)
         *sendSeconds = double(clock.nsecsElapsed()) / 1e9;
         sent = true;
     });
-    runUntil(monitor, [&] { return monitor.lines() >= BurstCount; }, BurstQuietMs);
+    runUntil(
+        monitor, [&] { return monitor.lines() >= BurstCount; }, BurstQuietMs);
     burst.join();
-    runUntil(monitor, [&] { return monitor.lines() >= BurstCount; }, BurstQuietMs);
+    runUntil(
+        monitor, [&] { return monitor.lines() >= BurstCount; }, BurstQuietMs);
     return monitor.lines();
 }
 

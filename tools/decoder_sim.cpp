@@ -29,13 +29,13 @@ constexpr double MaxPlannedSeconds = 24 * 3600.0;
     std::exit(2);
 }
 
-qint64 numberOption(const QCommandLineParser &parser, const QString &name, qint64 low,
-                    qint64 high)
+qint64 numberOption(const QCommandLineParser &parser, const QString &name, qint64 low, qint64 high)
 {
     bool ok = false;
     const qint64 value = parser.value(name).toLongLong(&ok);
     if (!ok || value < low || value > high)
-        fail(QStringLiteral("--%1 takes a whole number from %2 to %3").arg(name).arg(low).arg(high));
+        fail(
+            QStringLiteral("--%1 takes a whole number from %2 to %3").arg(name).arg(low).arg(high));
     return value;
 }
 } // namespace
@@ -52,21 +52,26 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOptions({
         {{QStringLiteral("a"), QStringLiteral("address")},
-         QStringLiteral("IPv4 address to send to (default 127.0.0.1)."), QStringLiteral("ip"),
+         QStringLiteral("IPv4 address to send to (default 127.0.0.1)."),
+         QStringLiteral("ip"),
          QStringLiteral("127.0.0.1")},
         {{QStringLiteral("p"), QStringLiteral("port")},
-         QStringLiteral("UDP port to send to (default 2238)."), QStringLiteral("port"),
+         QStringLiteral("UDP port to send to (default 2238)."),
+         QStringLiteral("port"),
          QStringLiteral("2238")},
         {{QStringLiteral("n"), QStringLiteral("count")},
-         QStringLiteral("Number of records to send (default 20)."), QStringLiteral("n"),
+         QStringLiteral("Number of records to send (default 20)."),
+         QStringLiteral("n"),
          QStringLiteral("20")},
         {{QStringLiteral("r"), QStringLiteral("rate")},
-         QStringLiteral("Records per second (default 2)."), QStringLiteral("per-second"),
+         QStringLiteral("Records per second (default 2)."),
+         QStringLiteral("per-second"),
          QStringLiteral("2")},
         {{QStringLiteral("b"), QStringLiteral("burst")},
          QStringLiteral("Send all records at once, as fast as possible.")},
         {{QStringLiteral("s"), QStringLiteral("seed")},
-         QStringLiteral("Seed of the record mix, to repeat a run exactly."), QStringLiteral("n")},
+         QStringLiteral("Seed of the record mix, to repeat a run exactly."),
+         QStringLiteral("n")},
         {{QStringLiteral("q"), QStringLiteral("quiet")},
          QStringLiteral("Print only the summary, not every record.")},
     });
@@ -97,7 +102,8 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("%1 is not an IPv4 address").arg(QString::fromLatin1(address)));
     const int socket = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket < 0)
-        fail(QStringLiteral("cannot open a socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        fail(QStringLiteral("cannot open a socket: %1")
+                 .arg(QString::fromLocal8Bit(std::strerror(errno))));
     const int on = 1;
     // Lets a broadcast address such as 255.255.255.255 be given as the target.
     ::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
@@ -110,7 +116,8 @@ int main(int argc, char *argv[])
     for (qint64 i = 0; i < count; ++i) {
         if (!burst && i > 0)
             std::this_thread::sleep_until(
-                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(spacing * double(i)));
+                start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(spacing *
+                                                                                        double(i)));
         const SimRecord record = maker.next(QDateTime::currentDateTimeUtc().time());
         const ssize_t sent =
             ::sendto(socket, record.datagram.constData(), size_t(record.datagram.size()), 0,

@@ -3,8 +3,8 @@
 #include <iterator>
 
 namespace {
-const char *const Prefixes[] = {"DL", "G",  "F",  "K",  "W",  "JA", "VK", "PY",
-                                "EA", "I",  "SP", "OH", "UA", "ZS", "VE", "LU"};
+const char *const Prefixes[] = {"DL", "G", "F",  "K",  "W",  "JA", "VK", "PY",
+                                "EA", "I", "SP", "OH", "UA", "ZS", "VE", "LU"};
 const int DialKilohertz[] = {1840, 3573, 7074, 10136, 14074, 18100, 21074, 24915, 28074};
 const char *const Closings[] = {"RR73", "RRR", "73"};
 } // namespace
@@ -44,8 +44,8 @@ SimRecord RecordMaker::make(SimKind kind, const QTime &utc)
         return {kind, datagram};
     }
     const QByteArray flags = kind == SimKind::Alert ? "ooooAoo" : "ooooooo";
-    datagram += "M|" + flags + '|' + time + '|' + report() + '|' + frequency() + "|~|" +
-                messageFor(kind);
+    datagram +=
+        "M|" + flags + '|' + time + '|' + report() + '|' + frequency() + "|~|" + messageFor(kind);
     return {kind, datagram};
 }
 

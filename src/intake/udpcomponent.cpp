@@ -134,7 +134,8 @@ QByteArray UdpComponent::readDatagram()
     if (m_socket < 0)
         return {};
     m_readDuringEvent = true;
-    const ssize_t count = ::recvfrom(m_socket, m_buffer.data(), ReadBufferSize, 0, nullptr, nullptr);
+    const ssize_t count =
+        ::recvfrom(m_socket, m_buffer.data(), ReadBufferSize, 0, nullptr, nullptr);
     if (count > 0)
         return QByteArray(m_buffer.constData(), count);
     if (count == 0) {

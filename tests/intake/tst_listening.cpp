@@ -1,9 +1,6 @@
-#include "intake/udpcomponent.h"
 #include "loopback.h"
 #include "monitorfixture.h"
 
-#include <QCheckBox>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cerrno>

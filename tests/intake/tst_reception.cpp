@@ -98,8 +98,9 @@ void TestReception::sendAll(const QList<QByteArray> &datagrams)
 
 void TestReception::messages_arriveAsLinesColouredByClassInOrder()
 {
-    sendAll({record("CQ DL1ABC JO62"), record("W1AW DL1ABC -12"), record("DL1ABC W1AW R-08", "ooooAoo"),
-             record("CQ DX K1ABC FN42", "OOOOOOO"), record("CQ"), record("CQDX K1ABC")});
+    sendAll({record("CQ DL1ABC JO62"), record("W1AW DL1ABC -12"),
+             record("DL1ABC W1AW R-08", "ooooAoo"), record("CQ DX K1ABC FN42", "OOOOOOO"),
+             record("CQ"), record("CQDX K1ABC")});
     const QList<LogLine> expected = {
         coloured(shown("CQ DL1ABC JO62"), CqGreen),
         coloured(shown("W1AW DL1ABC -12"), PlainWhite),
@@ -130,7 +131,7 @@ void TestReception::alertOnly_logsAlertLinesOnly()
 
 void TestReception::datagramsOfOtherSendersOrKinds_leaveNoLine()
 {
-    sendAll({QByteArray("Mirelox|2|M|ooooooo"),          // 19 bytes
+    sendAll({QByteArray("Mirelox|2|M|ooooooo"), // 19 bytes
              QByteArray("mirelox|2.5.4|M|ooooooo|1432|-12|014074350|~|CQ DL1ABC"),
              QByteArray("Mirelox |2.5.4|M|ooooooo|1432|-12|014074350|~|CQ DL1ABC"),
              record("CQ DL1ABC JO62", "ooooooo", "S"), record("CQ DL1ABC JO62", "ooooooo", "m"),
@@ -148,14 +149,16 @@ void TestReception::badInput_isShownLiterallyWithoutHarm_data()
     const QByteArray longMessage(65'507 - header.size(), 'x');
     QTest::newRow("largest datagram") << record(longMessage) << shown(longMessage);
     QTest::newRow("largest, all 0xFF") << QByteArray(65'507, '\xff') << QString();
-    QTest::newRow("NUL bytes") << record(QByteArray("CQ A\0B\0", 7)) << shown(QByteArray("CQ A\0B\0", 7));
-    QTest::newRow("NUL in the tag") << QByteArray("Mirelox\0|2.5.4|M|ooooooo|1432|x|y|z|CQ", 38)
-                                    << QString();
-    QTest::newRow("invalid UTF-8") << record("\xff\xfe \xc3 \xe2\x82 DX")
-                                   << shown("\xff\xfe \xc3 \xe2\x82 DX");
+    QTest::newRow("NUL bytes") << record(QByteArray("CQ A\0B\0", 7))
+                               << shown(QByteArray("CQ A\0B\0", 7));
+    QTest::newRow("NUL in the tag")
+        << QByteArray("Mirelox\0|2.5.4|M|ooooooo|1432|x|y|z|CQ", 38) << QString();
+    QTest::newRow("invalid UTF-8")
+        << record("\xff\xfe \xc3 \xe2\x82 DX") << shown("\xff\xfe \xc3 \xe2\x82 DX");
     QTest::newRow("valid UTF-8") << record("CQ \xc3\xa9t\xc3\xa9 \xe2\x88\x9e")
                                  << QStringLiteral("1432 -12  14074350 ~ CQ \u00E9t\u00E9 \u221E");
-    QTest::newRow("control characters") << record("\x01\x07\x1b[31mRED\t\x7f") << shown("\x01\x07\x1b[31mRED\t\x7f");
+    QTest::newRow("control characters")
+        << record("\x01\x07\x1b[31mRED\t\x7f") << shown("\x01\x07\x1b[31mRED\t\x7f");
     QTest::newRow("markup") << record("<b>CQ</b> &amp; <img src=x> <a href=\"y\">")
                             << shown("<b>CQ</b> &amp; <img src=x> <a href=\"y\">");
 }
@@ -203,7 +206,8 @@ void TestReception::simulatorRecords_arriveAsTheirLines()
     QCOMPARE(simulator.exitCode(), 0);
     const QString summary = QString::fromLocal8Bit(simulator.readAllStandardOutput());
     const QRegularExpressionMatch counts =
-        QRegularExpression(QStringLiteral("sent 80 of 80 .*: (\\d+) CQ, (\\d+) plain, (\\d+) alert, (\\d+) other"))
+        QRegularExpression(
+            QStringLiteral("sent 80 of 80 .*: (\\d+) CQ, (\\d+) plain, (\\d+) alert, (\\d+) other"))
             .match(summary);
     QVERIFY2(counts.hasMatch(), qPrintable(summary));
     const int cq = counts.captured(1).toInt();
@@ -232,8 +236,8 @@ void TestReception::banner_anyRecordAnnouncesAndWatchdogEndsIt()
 
     // A status record is no line, but the decoder is heard.
     sendAll({record("", "ooooooo", "S", "9.9")});
-    QTRY_COMPARE_WITH_TIMEOUT(monitor.banner(), QStringLiteral("Mirelox v9.9 UDP broadcast detected"),
-                              ArrivalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor.banner(),
+                              QStringLiteral("Mirelox v9.9 UDP broadcast detected"), ArrivalMs);
     QCOMPARE(monitor.bannerColour(), QColor(0x00, 0xFF, 0x00));
     QCOMPARE(lines().size(), 0);
 
@@ -273,15 +277,15 @@ void TestReception::banner_restartAnnouncesAgainWithNewVersion()
         QSKIP("the banner's SenderHeard is not built in yet");
     Monitor &monitor = *m_monitor;
     sendAll({record("CQ DL1ABC JO62", "ooooooo", "M", "1.0")});
-    QTRY_COMPARE_WITH_TIMEOUT(monitor.banner(), QStringLiteral("Mirelox v1.0 UDP broadcast detected"),
-                              ArrivalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor.banner(),
+                              QStringLiteral("Mirelox v1.0 UDP broadcast detected"), ArrivalMs);
     monitor.press();
     monitor.press();
     QCOMPARE(monitor.banner(), NoBroadcast);
     QVERIFY(!monitor.form.state().senderDetected);
     sendAll({record("CQ DL1ABC JO62", "ooooooo", "M", "1.1")});
-    QTRY_COMPARE_WITH_TIMEOUT(monitor.banner(), QStringLiteral("Mirelox v1.1 UDP broadcast detected"),
-                              ArrivalMs);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor.banner(),
+                              QStringLiteral("Mirelox v1.1 UDP broadcast detected"), ArrivalMs);
 }
 
 void TestReception::alertLine_isHandedToTheAlertController()
