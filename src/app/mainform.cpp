@@ -4,7 +4,11 @@
 #include "app/clickableimage.h"
 #include "app/pathtext.h"
 #include "app/settingsfile.h"
+#include "display/linecolours.h"
 #include "display/messagelog.h"
+#include "intake/porttext.h"
+#include "intake/reception.h"
+#include "intake/udpcomponent.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -232,6 +236,9 @@ void TMainForm::createControls()
     OpenDialog = new QFileDialog(this);
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
 
+    LUDP = new UdpComponent(this);
+    LUDP->setObjectName(QStringLiteral("LUDP"));
+
     for (QLabel *label : {Label2, Label3, Label4, Label5})
         label->setAccessibleName(label->text());
 }
@@ -266,10 +273,13 @@ void TMainForm::connectEvents()
         MuteImage->setVisible(shown);
         AlertBox->setVisible(!shown);
     });
+    connect(LUDP, &UdpComponent::received, this, &TMainForm::LUDPReceive);
+    connect(LUDP, &UdpComponent::error, this, &TMainForm::LUDPError);
 }
 
 void TMainForm::FormCreate()
 {
+    Udp = LUDP;
     m_state.listening = false;
     m_state.testMode = false;
     m_state.udpPort = MonitorState::DefaultUdpPort;
@@ -341,6 +351,7 @@ void TMainForm::FormClose()
 {
     // Nothing is shown when the settings cannot be stored: the window closes all the same.
     static_cast<void>(SaveSettings());
+    Udp->disconnectSocket(false);
 }
 
 // Returns the failure when the settings file exists but could not be read to its end; what
@@ -402,9 +413,69 @@ void TMainForm::showActivationFailure(const QString &message)
     box->open();
 }
 
-void TMainForm::LUDPError(const QString &) {}
-void TMainForm::PortEditChange() {}
-void TMainForm::StartButtonClick() {}
+void TMainForm::LUDPError(const QString &message)
+{
+    AddPlainLine(QStringLiteral("Error: ") + message);
+}
+
+void TMainForm::PortEditChange()
+{
+    const bool valid = IsValidPort(ReadPortText(PortEdit->text()).value_or(-1));
+    setBackground(PortEdit, QPalette::Base, valid ? infoBackground() : QColor(0xFF, 0x00, 0x00));
+    StartButton->setEnabled(valid);
+}
+
+void TMainForm::StartButtonClick()
+{
+    const auto setCaption = [this](const QString &caption) {
+        StartButton->setText(caption);
+        StartButton->setAccessibleName(caption);
+    };
+    // The caption is the state: START means stopped, anything else means listening or failed.
+    if (StartButton->text() == QLatin1String("START")) {
+        if (const std::optional<int> port = ReadPortText(PortEdit->text()))
+            m_state.udpPort = static_cast<quint16>(*port);
+        StartListening();
+        PortEdit->setEnabled(false);
+        setCaption(QStringLiteral("STOP"));
+    } else {
+        Udp->disconnectSocket(false);
+        m_state.listening = false;
+        setCaption(QStringLiteral("START"));
+        ShowBanner(BannerState::BannerInactive);
+        PortEdit->setEnabled(true);
+    }
+}
+
+void TMainForm::StartListening()
+{
+    if (Udp->listen(m_state.udpPort, QStringLiteral("0.0.0.0"))) {
+        m_state.listening = true;
+        // The next record announces the decoder again, even when it was heard before STOP.
+        m_state.senderDetected = false;
+        ShowBanner(BannerState::BannerNoBroadcast);
+    } else {
+        ShowBanner(BannerState::BannerListenFailed);
+    }
+}
+
+void TMainForm::LUDPReceive(UdpComponent *aSocket)
+{
+    const std::optional<ReceivedRecord> received = InterpretDatagram(aSocket->readDatagram());
+    if (!received)
+        return;
+    // Datagram bytes are shown as UTF-8; invalid sequences become replacement characters.
+    SenderHeard(QString::fromUtf8(received->version));
+    if (!received->message)
+        return;
+    const LineClass lineClass = received->message->lineClass;
+    if (!ShouldLogLine(lineClass, AlertOnlyBox->isChecked()))
+        return;
+    AddColoredLine(*Memo, QString::fromUtf8(received->message->line), LineTextColour,
+                   LineBackground(lineClass), m_state.logFontSize);
+    if (lineClass == LineClass::Alert)
+        AlertRecordArrived();
+}
 
 void TMainForm::MemoDblClick() {}
 void TMainForm::MemoEnter() {}

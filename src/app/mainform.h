@@ -20,6 +20,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class UdpComponent;
 
 // The monitor's one window. It creates the controls, owns the shared monitor state and wires
 // each control event to the part that handles it; the behaviour itself lives in those parts.
@@ -61,6 +62,10 @@ public:
     QTimer *AlertTimer = nullptr;
     QTimer *UdpTimer = nullptr;
     QFileDialog *OpenDialog = nullptr;
+    UdpComponent *LUDP = nullptr;
+
+    // The component that every listen and disconnect goes through; LUDP from creation on.
+    UdpComponent *Udp = nullptr;
 
     // Moves the keyboard focus to the invisible DummyEdit, so no caret or focus mark shows.
     void parkFocus();
@@ -74,6 +79,7 @@ public:
     void ApplyDurationChoice();
     void PlayAlertSound();
     void StopAlert();
+    void StartListening();
 
 public Q_SLOTS:
     void FormActivate();
@@ -91,6 +97,7 @@ public Q_SLOTS:
     void SoundEditClick();
     void SoundEditEnter();
     void DefaultButtonClick();
+    void LUDPReceive(UdpComponent *aSocket);
 
 protected:
     bool event(QEvent *event) override;

@@ -240,7 +240,6 @@ void TestSettingsActivation::restore_invalidPortIsShownAndMarkedButNotUsed()
     QVERIFY(activate(form));
     QCOMPARE(form.PortEdit->text(), QStringLiteral("99999"));
     QCOMPARE(form.state().udpPort, quint16(2238));
-    QEXPECT_FAIL("", "the port field's own check is not in this tree yet", Abort);
     QVERIFY(!form.StartButton->isEnabled());
     QCOMPARE(form.PortEdit->palette().color(QPalette::Base), QColor(0xFF, 0x00, 0x00));
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+// The listening UDP socket of the monitor: one IPv4 datagram socket bound to an address and a
+// port, watched by the event loop of the thread that owns the component. Every datagram that
+// arrives raises `received` once; the handler takes it with readDatagram(). Failures are reported
+// through `error` with the system's error number and text.
+class UdpComponent : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Larger than any UDP datagram, so no datagram is ever cut.
+    static constexpr int ReadBufferSize = 262'144;
+    // How long one wake-up of the event loop may go on handing out datagrams that are already
+    // waiting before the window gets its turn to paint and take input again.
+    static constexpr int BatchBudgetMs = 10;
+    // Asked of the kernel so that a burst of decodes waits there while the window is busy
+    // painting; the kernel may grant less.
+    static constexpr int KernelReceiveBufferBytes = 4 * 1024 * 1024;
+
+    explicit UdpComponent(QObject *parent = nullptr);
+    ~UdpComponent() override;
+
+    // Opens a socket bound to address:port, closing any socket still open first. On failure the
+    // socket is closed and `error` has been raised by the time this returns false.
+    bool listen(quint16 port, const QString &address);
+    // Closes the socket at once whatever `forced` says; no event for it follows, not even for a
+    // readiness already signalled. Does nothing when no socket is open.
+    void disconnectSocket(bool forced);
+    bool isListening() const { return m_socket >= 0; }
+    // The port the open socket is bound to; 0 when none is open.
+    quint16 localPort() const;
+
+    // Reads the next waiting datagram whole and unchanged. Empty when none is waiting, when the
+    // socket is closed, or when the read failed (reported through `error`).
+    QByteArray readDatagram();
+
+Q_SIGNALS:
+    void received(UdpComponent *socket);
+    void error(const QString &message, UdpComponent *socket);
+
+private:
+    void onReadable();
+    bool failListen(const char *step, int errorNumber, int socket);
+    bool datagramWaiting() const;
+
+    int m_socket = -1;
+    quint64 m_generation = 0; // changes with every listen and disconnect
+    QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_buffer;
+    bool m_readDuringEvent = false;
+};
+
+// "<what> [<errno>]: <system message>", the form in which the component reports socket failures.
+QString SocketErrorText(const char *what, int errorNumber);
