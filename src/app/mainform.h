@@ -2,6 +2,7 @@
 
 #include "app/clock.h"
 #include "app/monitorstate.h"
+#include "display/clocktext.h"
 #include "display/statusbanner.h"
 
 #include <QWidget>
@@ -17,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class SenderWatchdog;
 
 // The monitor's one window. It creates the controls, owns the shared monitor state and wires
 // each control event to the part that handles it; the behaviour itself lives in those parts.
@@ -91,6 +93,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createControls();
@@ -103,4 +106,6 @@ private:
     std::shared_ptr<Clock> m_clock;
     bool m_activated = false;
     bool m_centred = false;
+    std::unique_ptr<SenderWatchdog> m_watchdog;
+    ClockLocale m_clockLocale = ClockLocale::from(QLocale::system());
 };
