@@ -1,5 +1,6 @@
 #include "display/messagelog.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -57,9 +58,11 @@ void MessageLog::appendLine(const QString &line, const QTextCharFormat &format)
     // and the next line starts from the defaults.
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     cursor.endEditBlock();
-    // The caret behind the newest line pulls the view back to the end, also when the user had
-    // scrolled away.
+    // The caret goes behind the newest line and the view back to the end, also when the user
+    // had scrolled away. Making the caret visible alone may stop a partial row short of the end.
     setTextCursor(cursor);
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 QString MessageLog::text() const
