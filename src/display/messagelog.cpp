@@ -51,6 +51,9 @@ void MessageLog::appendLine(const QString &line, const QTextCharFormat &format)
 {
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
+    // The caret normally waits at the end and moves along with the insertion; only when the user
+    // has put it elsewhere (a click, a selection) is it brought back behind the newest line.
+    const bool caretAtEnd = textCursor().position() == cursor.position();
     // One edit block: the layout and the view catch up once per line, not once per step.
     cursor.beginEditBlock();
     cursor.insertText(line, format);
@@ -58,9 +61,11 @@ void MessageLog::appendLine(const QString &line, const QTextCharFormat &format)
     // and the next line starts from the defaults.
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     cursor.endEditBlock();
-    // The caret goes behind the newest line and the view back to the end, also when the user
-    // had scrolled away. Making the caret visible alone may stop a partial row short of the end.
-    setTextCursor(cursor);
+    if (!caretAtEnd || textCursor().hasSelection())
+        setTextCursor(cursor);
+    // Back to the end, also when the user had scrolled away. Scrolling the bar rather than
+    // asking for the caret to be made visible avoids laying out the new line before it is
+    // painted, and never stops a partial row short of the end.
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->maximum());
 }
