@@ -6,6 +6,7 @@
 #include "app/settingsfile.h"
 #include "display/linecolours.h"
 #include "display/messagelog.h"
+#include "display/senderwatchdog.h"
 #include "intake/porttext.h"
 #include "intake/reception.h"
 #include "intake/udpcomponent.h"
@@ -103,6 +104,7 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
 
     createControls();
     m_alert = std::make_unique<AlertController>(m_state, *AlertTimer, m_clock, std::move(sound));
+    m_watchdog = std::make_unique<SenderWatchdog>(m_state, *m_clock, *TopLabel);
     setTabOrderChain();
     connectEvents();
     FormCreate();
@@ -333,10 +335,19 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TMainForm::changeEvent(QEvent *event)
+{
+    // The system announces a change of its regional settings: the clock follows at its next tick.
+    if (event->type() == QEvent::LocaleChange)
+        m_clockLocale = ClockLocale::from(QLocale::system());
+    QWidget::changeEvent(event);
+}
+
 void TMainForm::FormActivate()
 {
     parkFocus();
     PortEdit->setText(QString::number(m_state.udpPort));
+    ShowBanner(BannerState::BannerInactive);
     m_state.logFontSize =
         static_cast<qint16>(std::lround(WindowFontPixels * 72.0 / static_cast<double>(DesignDpi)));
     if (const std::optional<QString> failure = LoadSettings()) {
@@ -477,9 +488,24 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
         AlertRecordArrived();
 }
 
-void TMainForm::MemoDblClick() {}
-void TMainForm::MemoEnter() {}
-void TMainForm::UdpTimerTimer() {}
+void TMainForm::MemoDblClick()
+{
+    Memo->clear();
+    parkFocus();
+}
+
+void TMainForm::MemoEnter()
+{
+    parkFocus();
+}
+
+void TMainForm::UdpTimerTimer()
+{
+    m_watchdog->tick();
+    const QString now = FormatClockText(ClockPattern, m_clock->localNow(), m_clockLocale);
+    TimeLabel->setText(now);
+    TimeLabel->setAccessibleName(now);
+}
 
 void TMainForm::AlertTimerTimer()
 {
@@ -537,7 +563,10 @@ void TMainForm::ShowBanner(BannerState state)
     ::ShowBanner(*TopLabel, state, m_state.senderVersion);
 }
 
-void TMainForm::SenderHeard(const QString &) {}
+void TMainForm::SenderHeard(const QString &version)
+{
+    m_watchdog->senderHeard(version);
+}
 
 void TMainForm::AddPlainLine(const QString &line)
 {

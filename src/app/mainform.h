@@ -3,6 +3,7 @@
 #include "alert/soundoutput.h"
 #include "app/clock.h"
 #include "app/monitorstate.h"
+#include "display/clocktext.h"
 #include "display/statusbanner.h"
 
 #include <QWidget>
@@ -21,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 class UdpComponent;
+class SenderWatchdog;
 
 // The monitor's one window. It creates the controls, owns the shared monitor state and wires
 // each control event to the part that handles it; the behaviour itself lives in those parts.
@@ -104,6 +106,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void createControls();
@@ -120,4 +123,6 @@ private:
     bool m_activated = false;
     bool m_centred = false;
     std::unique_ptr<AlertController> m_alert;
+    std::unique_ptr<SenderWatchdog> m_watchdog;
+    ClockLocale m_clockLocale = ClockLocale::from(QLocale::system());
 };

@@ -1,7 +1,9 @@
 #include "display/messagelog.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 
 MessageLog::MessageLog(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -10,6 +12,8 @@ MessageLog::MessageLog(QWidget *parent) : QPlainTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // A day's log runs to hundreds of thousands of lines; an undo history would double its
+    // memory for nothing, since the user cannot edit.
     setUndoRedoEnabled(false);
 }
 
@@ -28,23 +32,80 @@ void MessageLog::focusInEvent(QFocusEvent *event)
 void MessageLog::addColoredLine(const QString &line, const QColor &text, const QColor &background,
                                 qint16 pointSize)
 {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format = document()->firstBlock().charFormat();
+    // Only what differs from the log's defaults goes into the format, so the face and style
+    // stay the window's font.
+    QTextCharFormat format;
     format.setForeground(text);
     format.setBackground(background);
     if (pointSize > 0)
         format.setFontPointSize(pointSize);
-    cursor.insertText(line, format);
-    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    setTextCursor(cursor);
+    appendLine(line, format);
 }
 
 void MessageLog::addPlainLine(const QString &line)
 {
+    appendLine(line, QTextCharFormat());
+}
+
+void MessageLog::appendLine(const QString &line, const QTextCharFormat &format)
+{
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(line, QTextCharFormat());
+    // The caret normally waits at the end and moves along with the insertion; only when the user
+    // has put it elsewhere (a click, a selection) is it brought back behind the newest line.
+    const bool caretAtEnd = textCursor().position() == cursor.position();
+    // One edit block: the layout and the view catch up once per line, not once per step.
+    cursor.beginEditBlock();
+    cursor.insertText(line, format);
+    // The line break carries the default format, so the colour ends with the line's characters
+    // and the next line starts from the defaults.
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    setTextCursor(cursor);
+    cursor.endEditBlock();
+    if (!caretAtEnd || textCursor().hasSelection())
+        setTextCursor(cursor);
+    // Back to the end, also when the user had scrolled away. Scrolling the bar rather than
+    // asking for the caret to be made visible avoids laying out the new line before it is
+    // painted, and never stops a partial row short of the end.
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+QString MessageLog::text() const
+{
+    return toPlainText();
+}
+
+LogCharAttributes MessageLog::attributesAt(int position) const
+{
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid())
+        return {};
+    QTextCharFormat format;
+    const int lineBreak = block.position() + block.length() - 1;
+    if (position >= lineBreak) {
+        // A block's own character format is the one of the line break in front of it.
+        const QTextBlock next = block.next();
+        if (!next.isValid())
+            return {};
+        format = next.charFormat();
+    } else {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.contains(position)) {
+                format = fragment.charFormat();
+                break;
+            }
+        }
+    }
+    LogCharAttributes attributes;
+    attributes.fontFamily = format.hasProperty(QTextFormat::FontFamilies)
+                                ? format.fontFamilies().toStringList().value(0)
+                                : font().family();
+    if (format.hasProperty(QTextFormat::FontPointSize))
+        attributes.pointSize = format.fontPointSize();
+    if (format.hasProperty(QTextFormat::ForegroundBrush))
+        attributes.textColour = format.foreground().color();
+    if (format.hasProperty(QTextFormat::BackgroundBrush))
+        attributes.background = format.background().color();
+    return attributes;
 }

@@ -27,6 +27,8 @@ void ShowBanner(QLabel &banner, BannerState state, const QString &version)
     QPalette palette = banner.palette();
     palette.setColor(QPalette::Window, colour);
     banner.setPalette(palette);
+    // The version comes from the network: it is shown as it came, never read as markup.
+    banner.setTextFormat(Qt::PlainText);
     banner.setText(text);
     banner.setAccessibleName(text);
 }

@@ -31,15 +31,6 @@ LogLine coloured(const QString &text, const QColor &background)
 {
     return {text, Black, background, 8, true};
 }
-
-// The banner's reaction to records comes from the display part; without it there is nothing to
-// check yet.
-bool senderHeardAnnounces()
-{
-    TMainForm probe;
-    probe.SenderHeard(QStringLiteral("probe"));
-    return probe.state().senderDetected;
-}
 } // namespace
 
 class TestReception : public QObject
@@ -229,8 +220,6 @@ void TestReception::simulatorRecords_arriveAsTheirLines()
 
 void TestReception::banner_anyRecordAnnouncesAndWatchdogEndsIt()
 {
-    if (!senderHeardAnnounces())
-        QSKIP("the banner's SenderHeard is not built in yet");
     Monitor &monitor = *m_monitor;
     QCOMPARE(monitor.banner(), NoBroadcast);
 
@@ -259,8 +248,6 @@ void TestReception::banner_anyRecordAnnouncesAndWatchdogEndsIt()
 
 void TestReception::banner_datagramsOfOtherSendersAreNoSignOfLife()
 {
-    if (!senderHeardAnnounces())
-        QSKIP("the banner's SenderHeard is not built in yet");
     Monitor &monitor = *m_monitor;
     // An empty datagram follows them as a marker: its error line shows they have been handled.
     sendAll({QByteArray("Mirelox|2|M|ooooooo"),
@@ -273,8 +260,6 @@ void TestReception::banner_datagramsOfOtherSendersAreNoSignOfLife()
 
 void TestReception::banner_restartAnnouncesAgainWithNewVersion()
 {
-    if (!senderHeardAnnounces())
-        QSKIP("the banner's SenderHeard is not built in yet");
     Monitor &monitor = *m_monitor;
     sendAll({record("CQ DL1ABC JO62", "ooooooo", "M", "1.0")});
     QTRY_COMPARE_WITH_TIMEOUT(monitor.banner(),
@@ -290,14 +275,6 @@ void TestReception::banner_restartAnnouncesAgainWithNewVersion()
 
 void TestReception::alertLine_isHandedToTheAlertController()
 {
-    {
-        TMainForm probe;
-        probe.AlertBox->setChecked(true);
-        probe.AlertRecordArrived();
-        if (!probe.AlertTimer->isActive())
-            QSKIP("the alert controller's AlertRecordArrived is not built in yet");
-        probe.AlertTimer->stop();
-    }
     TMainForm &form = m_monitor->form;
     form.AlertBox->setChecked(true);
     sendAll({record("CQ DL1ABC JO62"), record("DL1ABC W1AW R-08", "ooooAoo")});

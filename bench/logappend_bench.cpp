@@ -1,0 +1,245 @@
+// Cost of appending one line to the message log as the log grows: time per line at 0, 100,000
+// and 1,000,000 lines, and the resident memory each line adds. A busy band fills about half a
+// million lines a day, and the log is never trimmed, so the cost must stay flat.
+//
+//     QT_QPA_PLATFORM=offscreen build/bench/logappend-bench
+//
+// Times are CPU time of the window's thread, so that other work on the machine does not count.
+// Each timed step is one coloured append followed by the event processing it causes (layout and
+// repaint of the view), which is what the window spends per received message. Growing the log to
+// a million lines takes a minute or two; the benchmark is not part of the test run.
+#include "display/linecolours.h"
+#include "display/messagelog.h"
+
+#include <QApplication>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr qint16 LogFontSize = 8;
+constexpr int LinesPerRepetition = 2000;
+constexpr int Repetitions = 9;
+
+// The log sizes to measure at; "--log_sizes=0,5000" picks others for a quick look.
+std::vector<int> takeLogSizes(int &argc, char **argv)
+{
+    std::vector<int> sizes{0, 100'000, 1'000'000};
+    const QByteArray flag("--log_sizes=");
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (!arg.startsWith(flag))
+            continue;
+        sizes.clear();
+        for (const QByteArray &size : arg.mid(flag.size()).split(','))
+            sizes.push_back(size.toInt());
+        std::sort(sizes.begin(), sizes.end());
+        std::copy(argv + i + 1, argv + argc, argv + i);
+        --argc;
+        break;
+    }
+    return sizes;
+}
+
+// CPU time of this thread: the other processes on a busy machine do not count against the log.
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+// The log as the window holds it: its size, its font, shown, with lines like the decoder's.
+class LogUnderTest
+{
+public:
+    LogUnderTest()
+    {
+        QFont font(QStringLiteral("Courier New"));
+        font.setPixelSize(11);
+        font.setStyleHint(QFont::TypeWriter);
+        m_log.setFont(font);
+        m_log.resize(325, 250);
+        m_log.show();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 1024; ++i) {
+            const bool cq = i % 3 == 0;
+            m_lines.append(
+                QStringLiteral("%1 %2 %3 ~ %4 K%5ABC FN%6")
+                    .arg(130000 + i * 15 % 86400, 6, 10, QLatin1Char('0'))
+                    .arg(-24 + i % 40, 3)
+                    .arg(200 + i * 37 % 2800, 9)
+                    .arg(cq ? QStringLiteral("CQ") : QStringLiteral("W%1XYZ").arg(i % 10))
+                    .arg(i % 10)
+                    .arg(i % 90, 2, 10, QLatin1Char('0')));
+            m_classes.append(i % 7 == 0 ? LineClass::Alert : cq ? LineClass::Cq : LineClass::Plain);
+        }
+    }
+
+    int lineCount() const { return m_appended; }
+
+    void clear()
+    {
+        m_log.clear();
+        m_appended = 0;
+        QCoreApplication::processEvents();
+    }
+
+    void append()
+    {
+        const int i = m_appended++ % m_lines.size();
+        AddColoredLine(m_log, m_lines.at(i), LineTextColour, LineBackground(m_classes.at(i)),
+                       LogFontSize);
+    }
+
+    void growTo(int lines)
+    {
+        while (m_appended < lines) {
+            append();
+            if (m_appended % 1000 == 0)
+                QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+    }
+
+private:
+    MessageLog m_log;
+    QStringList m_lines;
+    QList<LineClass> m_classes;
+    int m_appended = 0;
+};
+
+struct Figures
+{
+    double stepUs = 0;
+    double appendUs = 0;
+    double longestUs = 0;
+};
+
+// Keeps the medians of the repetitions, by log size, for the summary.
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<int, Figures> medians;
+
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            const int size = std::stoi(run.run_name.args);
+            medians[size] = {run.GetAdjustedRealTime(), run.counters.at("append_us").value,
+                             run.counters.at("longest_us").value};
+        }
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const std::vector<int> logSizes = takeLogSizes(argc, argv);
+    // Repetitions of the sizes take turns, so that a change in the machine's load while the
+    // benchmark runs spreads over all sizes instead of favouring one.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int argCount = static_cast<int>(args.size());
+    benchmark::Initialize(&argCount, args.data());
+
+    // One log per size, grown once when its first repetition comes.
+    std::map<int, std::unique_ptr<LogUnderTest>> logs;
+    struct Growth
+    {
+        int lines = 0;
+        qint64 bytes = 0;
+    } largestGrowth;
+
+    auto *bench =
+        benchmark::RegisterBenchmark("LogAppend/lines_before", [&](benchmark::State &state) {
+            const int size = static_cast<int>(state.range(0));
+            std::unique_ptr<LogUnderTest> &log = logs[size];
+            if (!log) {
+                log = std::make_unique<LogUnderTest>();
+                const qint64 before = residentBytes();
+                log->growTo(size);
+                if (size == logSizes.back())
+                    largestGrowth = {size, residentBytes() - before};
+            }
+            if (size == 0)
+                log->clear();
+            std::chrono::nanoseconds appending{};
+            std::chrono::nanoseconds longest{};
+            for (auto _ : state) {
+                const auto start = threadCpuTime();
+                log->append();
+                const auto appended = threadCpuTime();
+                QCoreApplication::processEvents();
+                const auto step = threadCpuTime() - start;
+                appending += appended - start;
+                longest = std::max(longest, step);
+                state.SetIterationTime(std::chrono::duration<double>(step).count());
+            }
+            const auto us = [](std::chrono::nanoseconds d) {
+                return std::chrono::duration<double, std::micro>(d).count();
+            };
+            state.counters["append_us"] = us(appending) / static_cast<double>(state.iterations());
+            state.counters["longest_us"] = us(longest);
+        });
+    for (int size : logSizes)
+        bench->Arg(size);
+    bench->Iterations(LinesPerRepetition)
+        ->Repetitions(Repetitions)
+        ->ReportAggregatesOnly(true)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime();
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    if (reporter.medians.empty())
+        return 0;
+    std::printf("\nLog append, thread CPU time, median of %d repetitions of %d lines each "
+                "(step = append + the event processing it causes):\n",
+                Repetitions, LinesPerRepetition);
+    for (const auto &[size, figures] : reporter.medians)
+        std::printf("  at %8d lines: step %7.1f us/line, append alone %7.1f us, longest step "
+                    "%7.1f us\n",
+                    size, figures.stepUs, figures.appendUs, figures.longestUs);
+    const auto first = reporter.medians.begin();
+    const auto last = std::prev(reporter.medians.end());
+    if (first != last && first->second.stepUs > 0 && first->second.appendUs > 0)
+        std::printf("  cost at %d lines / cost at %d lines: %.2fx step, %.2fx append alone "
+                    "(limit 1.5x)\n",
+                    last->first, first->first, last->second.stepUs / first->second.stepUs,
+                    last->second.appendUs / first->second.appendUs);
+    if (largestGrowth.lines > 0)
+        std::printf("  resident memory growth: %.0f bytes/line (0 -> %d lines, %.1f MB)\n",
+                    static_cast<double>(largestGrowth.bytes) / largestGrowth.lines,
+                    largestGrowth.lines, static_cast<double>(largestGrowth.bytes) / 1e6);
+    return 0;
+}
