@@ -175,7 +175,7 @@ void TestFlood::windowSurvivesFlood()
     int linesAtStop = -1;
     Flooder flooder(port);
     const qint64 floodStart = since.elapsed();
-    QTimer::singleShot(StopAfterMs, &form, [&] {
+    QTimer::singleShot(StopAfterMs, Qt::PreciseTimer, &form, [&] {
         stopRequested = floodStart + StopAfterMs;
         form.StartButton->click();
         stopDone = since.elapsed();
