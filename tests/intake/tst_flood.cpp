@@ -218,7 +218,13 @@ void TestFlood::windowSurvivesFlood()
     QVERIFY2(ticksInFlood >= int(FloodMs / 1000) - 2, "the clock stopped during the flood");
     QVERIFY2(longestGap <= LongestClockGapMs, "the clock stood still during the flood");
     QVERIFY2(stopDone - stopRequested <= LongestStopDelayMs, "STOP took too long");
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine and pads every allocation, so resident
+    // memory says nothing about the log's own cost in that build.
+    Q_UNUSED(allowed);
+#else
     QVERIFY2(memoryAfter - memoryBefore <= allowed, "the log grew beyond its own cost");
+#endif
 
     // Listening again afterwards: a normal record shows as its coloured line and is announced.
     form.StartButton->click();
