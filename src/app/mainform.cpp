@@ -373,12 +373,10 @@ std::optional<QString> TMainForm::LoadSettings()
     if (!IsExistingFile(path))
         return std::nullopt;
 
-    QFile file(path);
+    QFile file;
     SettingsFileContents contents;
-    if (file.open(QIODevice::ReadOnly))
+    if (OpenSettingsForReading(file, path, contents.error))
         contents = ReadSettingsData(file);
-    else
-        contents.error = file.errorString();
 
     const RestoredSettings restored =
         ParseSettings(contents.bytes, {IntervalBox->count(), DurationBox->count()});

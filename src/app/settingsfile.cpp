@@ -6,6 +6,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,6 +150,31 @@ qint32 SettingsNumber(QByteArrayView text)
             return 0;
     }
     return static_cast<qint32>(negative ? -magnitude : magnitude);
+}
+
+bool OpenSettingsForReading(QFile &file, const QString &path, QString &error)
+{
+    // Non-blocking open: opening a pipe for reading would otherwise wait for a writer. The
+    // type is checked on the opened descriptor, so an entry swapped in meanwhile is caught too.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        error = QStringLiteral("not a regular file");
+        return false;
+    }
+    // A regular file never blocks; the flag only mattered for the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 SettingsFileContents ReadSettingsData(QIODevice &device)

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class QFile;
 class QIODevice;
 
 // The user's choices as the settings file holds them: what the controls show, not the values
@@ -61,6 +62,11 @@ struct SettingsFileContents
     QByteArray bytes; // the data up to the last complete line when reading failed part-way
     QString error;    // empty when the whole data was read
 };
+
+// Opens path for reading without ever waiting: an entry that is not a regular file (a pipe, a
+// socket, a device) is refused without being read, as a pipe's reader would wait for a writer
+// forever. On failure returns false with the reason in error.
+bool OpenSettingsForReading(QFile &file, const QString &path, QString &error);
 
 // Reads the data a settings file holds, stopping at the 0x1A end-of-data byte.
 SettingsFileContents ReadSettingsData(QIODevice &device);

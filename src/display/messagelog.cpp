@@ -1,12 +1,52 @@
 #include "display/messagelog.h"
 
+#include "display/loglayout.h"
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
+namespace {
+
+// The text cursor turns these into the start of a new row (or, for the line separator, a
+// forced break inside one), which would show one message as several lines. Each stands in the
+// log as a visible picture of itself, one character for one, so the line keeps its length and
+// its colour range.
+QChar visibleBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A: // line feed
+    case 0x000B: // line tabulation
+    case 0x000C: // form feed
+    case 0x000D: // carriage return
+        return QChar(0x2400 + c.unicode());
+    case 0x0085: // next line
+    case QChar::LineSeparator:
+    case QChar::ParagraphSeparator:
+        return QChar(0x2424); // symbol for newline
+    case 0xFDD0: // the document's own frame marks
+    case 0xFDD1:
+        return QChar(QChar::ReplacementCharacter);
+    default:
+        return c;
+    }
+}
+
+QString oneRow(QString line)
+{
+    for (QChar &c : line)
+        c = visibleBreak(c);
+    return line;
+}
+
+} // namespace
+
 MessageLog::MessageLog(QWidget *parent) : QPlainTextEdit(parent)
 {
+    auto *log = new QTextDocument(this);
+    log->setDocumentLayout(new LogDocumentLayout(log));
+    setDocument(log);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -56,7 +96,7 @@ void MessageLog::appendLine(const QString &line, const QTextCharFormat &format)
     const bool caretAtEnd = textCursor().position() == cursor.position();
     // One edit block: the layout and the view catch up once per line, not once per step.
     cursor.beginEditBlock();
-    cursor.insertText(line, format);
+    cursor.insertText(oneRow(line), format);
     // The line break carries the default format, so the colour ends with the line's characters
     // and the next line starts from the defaults.
     cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());

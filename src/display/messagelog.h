@@ -16,7 +16,8 @@ struct LogCharAttributes
 };
 
 // The scrolling message log: read-only, wraps long lines, and grows without limit until cleared.
-// Lines go in as plain text, never as markup, so whatever the decoder sends shows verbatim.
+// Lines go in as plain text, never as markup, so whatever the decoder sends shows verbatim;
+// characters that would break a line show as pictures of themselves, so one line stays one row.
 // Every append returns the view to the newest line; between appends the user may scroll back.
 class MessageLog : public QPlainTextEdit
 {

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void restore_roundTripsThroughTwoRuns();
     void restore_invalidPortIsShownAndMarkedButNotUsed();
     void restore_testDurationStartsRepeatingSoundByItself();
+    void unreadableFile_reportedOnceAndWindowGoesOn_data();
     void unreadableFile_reportedOnceAndWindowGoesOn();
     void activation_runsOncePerRun();
     void close_unwritableSettingsLeaveOldFileAndStillClose_data();
@@ -260,11 +262,23 @@ void TestSettingsActivation::restore_testDurationStartsRepeatingSoundByItself()
     QCOMPARE(sound->plays(), QStringList{RecordingSound::SystemSound});
 }
 
+void TestSettingsActivation::unreadableFile_reportedOnceAndWindowGoesOn_data()
+{
+    QTest::addColumn<bool>("pipe");
+    // Opening a socket fails for every user, root included.
+    QTest::newRow("socket") << false;
+    // A pipe without a writer would hold the first activation forever if it were opened.
+    QTest::newRow("pipe") << true;
+}
+
 void TestSettingsActivation::unreadableFile_reportedOnceAndWindowGoesOn()
 {
-    // Opening a socket fails for every user, root included.
+    QFETCH(bool, pipe);
     QLocalServer server;
-    QVERIFY(server.listen(QDir::current().filePath(SettingsPath)));
+    if (pipe)
+        QVERIFY(::mkfifo(QFile::encodeName(SettingsPath).constData(), 0600) == 0);
+    else
+        QVERIFY(server.listen(QDir::current().filePath(SettingsPath)));
 
     TMainForm form;
     form.show();

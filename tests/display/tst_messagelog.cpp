@@ -79,6 +79,10 @@ private Q_SLOTS:
     void append_coloursExactlyEachLinesCharacters_data();
     void append_coloursExactlyEachLinesCharacters();
     void append_takesMarkupAsPlainText();
+    void append_keepsLineBreakCharactersInOneLine_data();
+    void append_keepsLineBreakCharactersInOneLine();
+    void longestLine_wrapsWithinTheViewAsOneLine_data();
+    void longestLine_wrapsWithinTheViewAsOneLine();
     void wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite();
     void append_bringsViewBackToTheNewestLine();
 };
@@ -174,6 +178,87 @@ void TestMessageLog::append_takesMarkupAsPlainText()
     QCOMPARE(f.log.attributesAt(0).background, QColor(0x66, 0xFF, 0x66));
     QCOMPARE(f.log.attributesAt(markup.size() - 1).background, QColor(0x66, 0xFF, 0x66));
     QVERIFY(!f.log.document()->toHtml().contains(QLatin1String("<img")));
+}
+
+void TestMessageLog::append_keepsLineBreakCharactersInOneLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("LF, CR, CR LF") << QStringLiteral("a\nb\rc\r\nd")
+                                   << QStringLiteral("a\u240Ab\u240Dc\u240D\u240Ad");
+    QTest::newRow("VT, FF") << QStringLiteral("a\vb\fc") << QStringLiteral("a\u240Bb\u240Cc");
+    QTest::newRow("line and paragraph separators, NEL")
+        << QStringLiteral("a\u2028b\u2029c\u0085d") << QStringLiteral("a\u2424b\u2424c\u2424d");
+    QTest::newRow("frame marks") << QStringLiteral("a\uFDD0b\uFDD1c")
+                                 << QStringLiteral("a\uFFFDb\uFFFDc");
+    QTest::newRow("break at both ends") << QStringLiteral("\nCQ\n") << QStringLiteral("\u240ACQ\u240A");
+}
+
+// One datagram is one line of the log, whatever it holds: the characters that would start a new
+// row show as pictures of themselves, one for one, so the colour covers exactly the line.
+void TestMessageLog::append_keepsLineBreakCharactersInOneLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    LogFixture f;
+    f.log.addPlainLine(QStringLiteral("Error: x"));
+    AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
+    f.log.addPlainLine(QStringLiteral("Error:\ny"));
+
+    QCOMPARE(f.log.document()->blockCount(), 4); // three lines and the empty one behind them
+    QCOMPARE(f.log.text(), QStringLiteral("Error: x\n") + shown + QStringLiteral("\nError:\u240Ay\n"));
+    const int start = 9;
+    const QColor orange(0xFF, 0xAF, 0x00);
+    for (int i = 0; i < shown.size(); ++i)
+        QCOMPARE(f.log.attributesAt(start + i).background, orange);
+    QVERIFY(!f.log.attributesAt(start + int(shown.size())).background.isValid());
+    QVERIFY(!f.log.attributesAt(start - 1).background.isValid());
+}
+
+void TestMessageLog::longestLine_wrapsWithinTheViewAsOneLine_data()
+{
+    QTest::addColumn<QString>("unit");
+    // One unbroken word of mixed scripts is the costliest text to wrap at word boundaries.
+    QTest::newRow("mixed scripts") << QStringLiteral("a\u0645\u05E9\u0E01\u0915");
+    QTest::newRow("one letter") << QStringLiteral("A");
+    QTest::newRow("words") << QStringLiteral("CQ DX ");
+}
+
+// The largest datagram's message, shown as one line wrapped over many rows, all of them
+// within the view's width and coloured; a line of readable length still wraps at words.
+void TestMessageLog::longestLine_wrapsWithinTheViewAsOneLine()
+{
+    QFETCH(QString, unit);
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    QString line;
+    while (line.size() + unit.size() <= 65'480)
+        line += unit;
+    AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    AddColoredLine(f.log, longLine(), LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f.log.document()->blockCount(), 3);
+    const QTextBlock block = f.log.document()->firstBlock();
+    QCOMPARE(block.text(), line);
+    const QTextLayout *layout = block.layout();
+    QVERIFY(layout->lineCount() > line.size() / 80);
+    qsizetype covered = 0;
+    for (int row = 0; row < layout->lineCount(); ++row) {
+        const QTextLine textLine = layout->lineAt(row);
+        QVERIFY(textLine.naturalTextWidth() <= f.log.viewport()->width());
+        covered += textLine.textLength();
+    }
+    QCOMPARE(covered, line.size());
+    QCOMPARE(f.log.attributesAt(int(line.size()) - 1).background, QColor(0x66, 0xFF, 0x66));
+
+    // The readable line behind it breaks between words: no row starts inside one.
+    const QTextBlock next = block.next();
+    const QTextLayout *nextLayout = next.layout();
+    QVERIFY(nextLayout->lineCount() > 1);
+    for (int row = 1; row < nextLayout->lineCount(); ++row)
+        QCOMPARE(next.text().at(nextLayout->lineAt(row).textStart() - 1), QLatin1Char(' '));
 }
 
 void TestMessageLog::wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite()
