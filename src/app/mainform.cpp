@@ -287,7 +287,6 @@ void TMainForm::FormCreate()
     m_state.udpPort = MonitorState::DefaultUdpPort;
     m_state.alertDuration = 0;
     MuteImage->hide();
-    DummyEdit->resize(0, DummyEdit->height());
     DummyEdit->resize(0, 0);
     m_state.soundFile.clear();
 }

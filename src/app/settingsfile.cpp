@@ -52,7 +52,13 @@ QByteArray SettingsFileBytes(const StoredSettings &settings)
                        line("DURN: ", QString::number(settings.durationIndex)) +
                        (settings.alertAllowed ? "ALRT: Y\r\n" : "ALRT: N\r\n") +
                        (settings.alertOnly ? "AMSG: Y\r\n" : "AMSG: N\r\n");
-    if (!settings.soundFile.isEmpty())
+    // A path holding a line end or the end-of-data byte cannot be read back as one value; the
+    // rest of it would come back as lines of its own, ports and choices included. Such a file
+    // is not remembered: the next run starts with the system sound.
+    const bool storable = !settings.soundFile.contains(QLatin1Char('\n')) &&
+                          !settings.soundFile.contains(QLatin1Char('\r')) &&
+                          !settings.soundFile.contains(QChar(EndOfData));
+    if (!settings.soundFile.isEmpty() && storable)
         bytes += line("SOUN: ", settings.soundFile);
     return bytes;
 }

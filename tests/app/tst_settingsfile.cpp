@@ -82,6 +82,8 @@ private Q_SLOTS:
     void number_readsLikeTheStoredIndexes();
     void write_firstRunFileHasFiveLinesExactly();
     void write_fullFileHasSixLinesAndKeepsUtf8Bytes();
+    void write_soundPathThatCannotBeReadBackIsLeftOut_data();
+    void write_soundPathThatCannotBeReadBackIsLeftOut();
     void parse_toleratesWhatHandsAndOtherSystemsWrite_data();
     void parse_toleratesWhatHandsAndOtherSystemsWrite();
     void parse_readsBackWhatWasWritten();
@@ -165,6 +167,25 @@ void TestSettingsFile::write_fullFileHasSixLinesAndKeepsUtf8Bytes()
     QCOMPARE(bytes,
              QByteArray("PORT: 99x 1\r\nINTV: 3\r\nDURN: 6\r\nALRT: N\r\nAMSG: Y\r\nSOUN: ") +
                  path + "\r\n");
+}
+
+void TestSettingsFile::write_soundPathThatCannotBeReadBackIsLeftOut_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("line feed") << QStringLiteral("/tmp/a\nPORT: 99999\n.wav");
+    QTest::newRow("carriage return") << QStringLiteral("/tmp/a\rINTV: 3.wav");
+    QTest::newRow("end-of-data byte") << QStringLiteral("/tmp/a\x1A.wav");
+}
+
+void TestSettingsFile::write_soundPathThatCannotBeReadBackIsLeftOut()
+{
+    QFETCH(QString, path);
+    const StoredSettings settings{QStringLiteral("2238"), 1, 2, true, false, path};
+    const QByteArray bytes = SettingsFileBytes(settings);
+    QCOMPARE(bytes, QByteArray("PORT: 2238\r\nINTV: 1\r\nDURN: 2\r\nALRT: Y\r\nAMSG: N\r\n"));
+    const RestoredSettings restored = ParseSettings(bytes, Lists);
+    QCOMPARE(restored.portText, std::optional<QString>(QStringLiteral("2238")));
+    QVERIFY(!restored.soundFile);
 }
 
 void TestSettingsFile::parse_toleratesWhatHandsAndOtherSystemsWrite_data()
