@@ -46,6 +46,7 @@ MessageLog::MessageLog(QWidget *parent) : QPlainTextEdit(parent)
 {
     auto *log = new QTextDocument(this);
     log->setDocumentLayout(new LogDocumentLayout(log));
+    log->setDefaultFont(font());
     setDocument(log);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -55,6 +56,15 @@ MessageLog::MessageLog(QWidget *parent) : QPlainTextEdit(parent)
     // A day's log runs to hundreds of thousands of lines; an undo history would double its
     // memory for nothing, since the user cannot edit.
     setUndoRedoEnabled(false);
+}
+
+void MessageLog::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    // The document keeps the font it was created with; the log's lines are to be shown in the
+    // font the log has, also when it comes from the window only after construction.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ParentChange)
+        document()->setDefaultFont(font());
 }
 
 void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)
@@ -140,7 +150,7 @@ LogCharAttributes MessageLog::attributesAt(int position) const
     LogCharAttributes attributes;
     attributes.fontFamily = format.hasProperty(QTextFormat::FontFamilies)
                                 ? format.fontFamilies().toStringList().value(0)
-                                : font().family();
+                                : document()->defaultFont().family();
     if (format.hasProperty(QTextFormat::FontPointSize))
         attributes.pointSize = format.fontPointSize();
     if (format.hasProperty(QTextFormat::ForegroundBrush))

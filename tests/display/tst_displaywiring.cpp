@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -47,6 +48,7 @@ class TestDisplayWiring : public QObject
 
 private Q_SLOTS:
     void activate_showsInactiveBanner();
+    void log_showsItsLinesInTheWindowsFixedPitchFont();
     void doubleClick_clearsLogAndParksFocusLeavingAlertAndBanner();
     void click_leavesNoFocusInLogButMouseSelectionCopies();
     void senderHeard_announcesDecoderThroughTheBanner();
@@ -60,6 +62,19 @@ void TestDisplayWiring::activate_showsInactiveBanner()
     QCOMPARE(f.form.TopLabel->text(), QStringLiteral("Mirelox monitor not active"));
     QCOMPARE(f.form.TopLabel->accessibleName(), f.form.TopLabel->text());
     QCOMPARE(f.form.TopLabel->palette().color(QPalette::Window), QColor(0xFF, 0x7F, 0x00));
+}
+
+void TestDisplayWiring::log_showsItsLinesInTheWindowsFixedPitchFont()
+{
+    // The columns only line up under the header when every log character has the same width.
+    FormFixture fixture;
+    QVERIFY(fixture.activate());
+    fixture.addLines(1);
+    const QTextCharFormat shown =
+        fixture.form.Memo->document()->firstBlock().begin().fragment().charFormat();
+    QCOMPARE(QFontInfo(shown.font()).family(), QFontInfo(fixture.form.font()).family());
+    QVERIFY(QFontInfo(shown.font()).fixedPitch());
+    QCOMPARE(fixture.form.Memo->attributesAt(0).fontFamily, fixture.form.font().family());
 }
 
 void TestDisplayWiring::doubleClick_clearsLogAndParksFocusLeavingAlertAndBanner()
