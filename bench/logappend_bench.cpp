@@ -10,6 +10,7 @@
 // a million lines takes a minute or two; the benchmark is not part of the test run.
 #include "display/linecolours.h"
 #include "display/messagelog.h"
+#include "support/residentmemory.h"
 
 #include <QApplication>
 #include <QFile>
@@ -57,15 +58,6 @@ std::chrono::nanoseconds threadCpuTime()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
 // The log as the window holds it: its size, its font, shown, with lines like the decoder's.

@@ -15,23 +15,23 @@ std::unique_ptr<PcmStream> PulsePcmStream::open(int sampleRate, int channels)
 {
     if (sampleRate < 1 || channels < 1)
         return nullptr;
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(sampleRate);
-    spec.channels = static_cast<uint8_t>(qMin(channels, 255));
-    if (channels > static_cast<int>(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&spec))
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = static_cast<uint32_t>(sampleRate);
+    sampleFormat.channels = static_cast<uint8_t>(qMin(channels, 255));
+    if (channels > static_cast<int>(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&sampleFormat))
         return nullptr;
 
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<uint32_t>(-1);
-    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(BufferLength, &spec));
-    buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(StartLength, &spec));
+    buffer.tlength = static_cast<uint32_t>(pa_usec_to_bytes(BufferLength, &sampleFormat));
+    buffer.prebuf = static_cast<uint32_t>(pa_usec_to_bytes(StartLength, &sampleFormat));
     buffer.minreq = static_cast<uint32_t>(-1);
     buffer.fragsize = static_cast<uint32_t>(-1);
 
     int error = 0;
     pa_simple *connection = pa_simple_new(nullptr, "Mirelox Monitor", PA_STREAM_PLAYBACK, nullptr,
-                                          "alert sound", &spec, nullptr, &buffer, &error);
+                                          "alert sound", &sampleFormat, nullptr, &buffer, &error);
     if (!connection)
         return nullptr;
     return std::unique_ptr<PcmStream>(new PulsePcmStream(connection, channels));

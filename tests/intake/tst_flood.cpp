@@ -10,6 +10,7 @@
 #include "display/messagelog.h"
 #include "intake/loopback.h"
 #include "intake/monitorfixture.h"
+#include "support/residentmemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,15 +42,6 @@ constexpr qint64 LongestStopDelayMs = 1'000;
 constexpr qint64 LineCostBytes = 640;
 constexpr qint64 CharacterCostBytes = 8;
 constexpr qint64 FixedAllowanceBytes = 24 * 1024 * 1024;
-
-qint64 residentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
 
 QByteArray record(const QByteArray &flags, const QByteArray &message)
 {
