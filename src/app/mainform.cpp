@@ -359,9 +359,24 @@ void TMainForm::FormActivate()
 
 void TMainForm::FormClose()
 {
+    StoreRestoredSettings();
+    Udp->disconnectSocket(false);
+}
+
+void TMainForm::SessionCommitData()
+{
+    StoreRestoredSettings();
+}
+
+void TMainForm::StoreRestoredSettings()
+{
+    // Until the first activation the controls hold their placeholders, not the stored choices,
+    // which were never read: writing them would replace the user's file with "88888" and no
+    // choices at all.
+    if (!m_activated)
+        return;
     // Nothing is shown when the settings cannot be stored: the window closes all the same.
     static_cast<void>(SaveSettings());
-    Udp->disconnectSocket(false);
 }
 
 // Returns the failure when the settings file exists but could not be read to its end; what
