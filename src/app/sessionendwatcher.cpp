@@ -42,9 +42,7 @@ SessionEndWatcher::SessionEndWatcher(TMainForm &window, QObject *parent)
     m_notifier = new QSocketNotifier(m_readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SessionEndWatcher::onSignalled);
 
-    struct sigaction action
-    {
-    };
+    struct sigaction action = {};
     action.sa_handler = writeSignalToPipe;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -77,9 +75,7 @@ SessionEndWatcher::~SessionEndWatcher()
 // Gives the watched signals their default effect again, which ends the program.
 void SessionEndWatcher::stopCatching()
 {
-    struct sigaction fallback
-    {
-    };
+    struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     for (std::size_t i = 0; i < std::size(WatchedSignals); ++i)

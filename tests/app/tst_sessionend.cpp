@@ -170,12 +170,8 @@ void TestSessionEnd::secondSignalDuringTheClose_endsAtOnce()
 void TestSessionEnd::signalIgnoredAtStart_staysIgnored()
 {
     // As under nohup: the hang-up of the terminal is not the end of the session.
-    struct sigaction ignore
-    {
-    };
-    struct sigaction previous
-    {
-    };
+    struct sigaction ignore = {};
+    struct sigaction previous = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     QCOMPARE(::sigaction(SIGHUP, &ignore, &previous), 0);
@@ -187,9 +183,7 @@ void TestSessionEnd::signalIgnoredAtStart_staysIgnored()
         QTest::qWait(100);
         QVERIFY(form.isVisible());
     }
-    struct sigaction now
-    {
-    };
+    struct sigaction now = {};
     ::sigaction(SIGHUP, &previous, &now);
     QVERIFY(now.sa_handler == SIG_IGN);
     QVERIFY(!QFileInfo::exists(SettingsPath));
