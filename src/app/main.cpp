@@ -1,5 +1,6 @@
 #include "alert/pulsesoundoutput.h"
 #include "app/mainform.h"
+#include "app/sessionendwatcher.h"
 
 #include <QApplication>
 
@@ -27,6 +28,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     TMainForm window(std::make_shared<SystemClock>(), std::make_shared<PulseSoundOutput>());
+    const SessionEndWatcher sessionEnd(window);
     window.show();
     // Without a window manager (a bare X server, a kiosk session) nothing would ever give the
     // window the focus, and its first activation would never come.

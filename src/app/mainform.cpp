@@ -6,6 +6,7 @@
 #include "app/settingsfile.h"
 #include "display/linecolours.h"
 #include "display/messagelog.h"
+#include "display/readabletext.h"
 #include "display/senderwatchdog.h"
 #include "intake/porttext.h"
 #include "intake/reception.h"
@@ -70,6 +71,17 @@ void setBackground(QWidget *widget, QPalette::ColorRole role, const QColor &colo
     widget->setPalette(palette);
 }
 
+// A background of the program's own choosing, with text that stays readable on it whatever
+// colour scheme the desktop applies.
+void setTextBackground(QWidget *widget, QPalette::ColorRole role, const QColor &colour,
+                       QPalette::ColorRole textRole)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(role, colour);
+    KeepTextReadable(palette, textRole, colour);
+    widget->setPalette(palette);
+}
+
 QLabel *makeLabel(QWidget *parent, const char *name, const QRect &place, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -122,14 +134,14 @@ void TMainForm::createControls()
     TopLabel = makeLabel(this, "TopLabel", {8, 8, 325, 22}, QStringLiteral("TopLabel"));
     TopLabel->setAlignment(Qt::AlignCenter);
     TopLabel->setAutoFillBackground(true);
-    setBackground(TopLabel, QPalette::Window, BannerStartColour);
+    setTextBackground(TopLabel, QPalette::Window, BannerStartColour, QPalette::WindowText);
     TopLabel->setAccessibleName(TopLabel->text());
     TopLabel->setAccessibleDescription(QStringLiteral("status"));
 
     HeaderLabel = makeLabel(this, "HeaderLabel", {11, 34, 322, 22},
                             QStringLiteral("UTC   dB Frequency M Message"));
     HeaderLabel->setAutoFillBackground(true);
-    setBackground(HeaderLabel, QPalette::Window, activeBorder());
+    setTextBackground(HeaderLabel, QPalette::Window, activeBorder(), QPalette::WindowText);
     HeaderLabel->setAccessibleName(HeaderLabel->text());
     HeaderLabel->setAccessibleDescription(QStringLiteral("log columns"));
 
@@ -147,7 +159,7 @@ void TMainForm::createControls()
     // whole, so no maxLength, which would cut it.
     PortEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), PortEdit));
-    setBackground(PortEdit, QPalette::Base, infoBackground());
+    setTextBackground(PortEdit, QPalette::Base, infoBackground(), QPalette::Text);
     PortEdit->setAccessibleName(QStringLiteral("UDP port"));
     PortEdit->setAccessibleDescription(PortEdit->toolTip());
     Label2->setBuddy(PortEdit);
@@ -215,7 +227,7 @@ void TMainForm::createControls()
     SoundEdit->setReadOnly(true);
     SoundEdit->setPlaceholderText(QStringLiteral("ckick to select WAV file"));
     SoundEdit->setToolTip(QStringLiteral("click to select sound (WAV file)"));
-    setBackground(SoundEdit, QPalette::Base, infoBackground());
+    setTextBackground(SoundEdit, QPalette::Base, infoBackground(), QPalette::Text);
     SoundEdit->setAccessibleName(QStringLiteral("alert sound file"));
     SoundEdit->setAccessibleDescription(SoundEdit->toolTip());
 
@@ -359,9 +371,24 @@ void TMainForm::FormActivate()
 
 void TMainForm::FormClose()
 {
+    StoreRestoredSettings();
+    Udp->disconnectSocket(false);
+}
+
+void TMainForm::SessionCommitData()
+{
+    StoreRestoredSettings();
+}
+
+void TMainForm::StoreRestoredSettings()
+{
+    // Until the first activation the controls hold their placeholders, not the stored choices,
+    // which were never read: writing them would replace the user's file with "88888" and no
+    // choices at all.
+    if (!m_activated)
+        return;
     // Nothing is shown when the settings cannot be stored: the window closes all the same.
     static_cast<void>(SaveSettings());
-    Udp->disconnectSocket(false);
 }
 
 // Returns the failure when the settings file exists but could not be read to its end; what
@@ -429,7 +456,8 @@ void TMainForm::LUDPError(const QString &message)
 void TMainForm::PortEditChange()
 {
     const bool valid = IsValidPort(ReadPortText(PortEdit->text()).value_or(-1));
-    setBackground(PortEdit, QPalette::Base, valid ? infoBackground() : QColor(0xFF, 0x00, 0x00));
+    setTextBackground(PortEdit, QPalette::Base, valid ? infoBackground() : QColor(0xFF, 0x00, 0x00),
+                      QPalette::Text);
     StartButton->setEnabled(valid);
 }
 

@@ -83,6 +83,10 @@ public:
     void StopAlert();
     void StartListening();
 
+    // The session manager asks for the user's data before it ends the session, or when it only
+    // saves it: the settings are stored as the close stores them, and the window stays open.
+    void SessionCommitData();
+
 public Q_SLOTS:
     void FormActivate();
     void LUDPError(const QString &message);
@@ -116,6 +120,7 @@ private:
     void FormClose();
     std::optional<QString> LoadSettings();
     bool SaveSettings() const;
+    void StoreRestoredSettings();
     void showActivationFailure(const QString &message);
 
     MonitorState m_state;

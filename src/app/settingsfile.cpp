@@ -223,6 +223,9 @@ bool WriteSettingsFile(const QString &path, const QByteArray &bytes)
     }
 
     QSaveFile file(path);
+    // A folder that forbids new entries still lets a writable file in it be rewritten; only
+    // then is the file written in place, where a failure part-way leaves it cut short.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (file.write(bytes) != bytes.size()) {

@@ -73,5 +73,6 @@ SettingsFileContents ReadSettingsData(QIODevice &device);
 
 // Replaces the file at path with bytes, or leaves whatever was there untouched and returns
 // false: the bytes go to a temporary file beside it that takes the file's place only once
-// every byte has reached the disk.
+// every byte has reached the disk. Where the folder forbids that temporary file but the file
+// itself may be written, the file is rewritten in place instead.
 bool WriteSettingsFile(const QString &path, const QByteArray &bytes);

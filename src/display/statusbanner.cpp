@@ -1,5 +1,7 @@
 #include "display/statusbanner.h"
 
+#include "display/readabletext.h"
+
 #include <QLabel>
 
 void ShowBanner(QLabel &banner, BannerState state, const QString &version)
@@ -26,6 +28,8 @@ void ShowBanner(QLabel &banner, BannerState state, const QString &version)
     }
     QPalette palette = banner.palette();
     palette.setColor(QPalette::Window, colour);
+    // A dark scheme's light text vanishes on these bright colours.
+    KeepTextReadable(palette, QPalette::WindowText, colour);
     banner.setPalette(palette);
     // The version comes from the network: it is shown as it came, never read as markup.
     banner.setTextFormat(Qt::PlainText);

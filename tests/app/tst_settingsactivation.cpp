@@ -1,5 +1,6 @@
 #include "app/mainform.h"
 #include "app/settingsfile.h"
+#include "intake/udpcomponent.h"
 
 #include "support/manualclock.h"
 #include "support/recordingsound.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QMessageBox>
@@ -74,8 +76,10 @@ private Q_SLOTS:
     void unreadableFile_reportedOnceAndWindowGoesOn_data();
     void unreadableFile_reportedOnceAndWindowGoesOn();
     void activation_runsOncePerRun();
-    void close_unwritableSettingsLeaveOldFileAndStillClose_data();
-    void close_unwritableSettingsLeaveOldFileAndStillClose();
+    void close_beforeFirstActivationStoresNothingButStopsListening_data();
+    void close_beforeFirstActivationStoresNothingButStopsListening();
+    void close_writesWhereTheFileMayBeWrittenElseLeavesItAndStillCloses_data();
+    void close_writesWhereTheFileMayBeWrittenElseLeavesItAndStillCloses();
     void close_workingDirectoryGoneStillCloses();
 
 private:
@@ -326,19 +330,51 @@ void TestSettingsActivation::activation_runsOncePerRun()
     QVERIFY(!form.AlertBox->isChecked());
 }
 
-void TestSettingsActivation::close_unwritableSettingsLeaveOldFileAndStillClose_data()
+void TestSettingsActivation::close_beforeFirstActivationStoresNothingButStopsListening_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("no settings file") << QByteArray();
+    QTest::newRow("stored settings") << QByteArray("PORT: 3000\r\nINTV: 2\r\nDURN: 3\r\nALRT: Y\r\n"
+                                                   "AMSG: N\r\nSOUN: /snd/ding.wav\r\n");
+}
+
+void TestSettingsActivation::close_beforeFirstActivationStoresNothingButStopsListening()
+{
+    QFETCH(QByteArray, stored);
+    if (!stored.isEmpty())
+        QVERIFY(putSettings(stored));
+
+    // Never shown, so never activated: closed from a task bar before it ever had the focus.
+    TMainForm form;
+    form.PortEdit->setText(QStringLiteral("0")); // any free port
+    form.StartButtonClick();
+    QVERIFY(form.LUDP->isListening());
+    QVERIFY(form.close());
+
+    QVERIFY(!form.LUDP->isListening());
+    if (stored.isEmpty())
+        QVERIFY(!QFileInfo::exists(SettingsPath));
+    else
+        QCOMPARE(settingsBytes(), stored);
+}
+
+void TestSettingsActivation::close_writesWhereTheFileMayBeWrittenElseLeavesItAndStillCloses_data()
 {
     QTest::addColumn<bool>("fileReadOnly");
     QTest::addColumn<bool>("directoryReadOnly");
+    QTest::addColumn<bool>("written");
 
-    QTest::newRow("read-only settings file") << true << false;
-    QTest::newRow("directory without write access") << false << true;
+    QTest::newRow("read-only settings file") << true << false << false;
+    // No file can be put beside it, so the file is written in place.
+    QTest::newRow("writable file in a directory without write access") << false << true << true;
+    QTest::newRow("read-only file in a directory without write access") << true << true << false;
 }
 
-void TestSettingsActivation::close_unwritableSettingsLeaveOldFileAndStillClose()
+void TestSettingsActivation::close_writesWhereTheFileMayBeWrittenElseLeavesItAndStillCloses()
 {
     QFETCH(bool, fileReadOnly);
     QFETCH(bool, directoryReadOnly);
+    QFETCH(bool, written);
 
     const QByteArray previous = "PORT: 3000\r\nINTV: 2\r\nDURN: 3\r\nALRT: N\r\nAMSG: N\r\n";
     QVERIFY(putSettings(previous));
@@ -365,7 +401,9 @@ void TestSettingsActivation::close_unwritableSettingsLeaveOldFileAndStillClose()
     QVERIFY(closed);
     QVERIFY(!form.isVisible());
     QVERIFY(!openMessageBox(form));
-    QCOMPARE(settingsBytes(), previous);
+    QCOMPARE(settingsBytes(),
+             written ? QByteArray("PORT: 4000\r\nINTV: 2\r\nDURN: 3\r\nALRT: N\r\nAMSG: N\r\n")
+                     : previous);
     QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{SettingsPath});
 }

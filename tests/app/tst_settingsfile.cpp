@@ -90,8 +90,8 @@ private Q_SLOTS:
     void readData_stopsAtEndOfDataByte();
     void readData_keepsCompleteLinesWhenReadingBreaks();
     void save_createsOrReplacesFileLeavingNoTemporary();
-    void save_refusedLeavesPreviousFileExactly_data();
-    void save_refusedLeavesPreviousFileExactly();
+    void save_inPlaceOnlyWhereNothingCanBePutBesideElseRefused_data();
+    void save_inPlaceOnlyWhereNothingCanBePutBesideElseRefused();
     void save_neverReplacesAnEntryItCannotWrite();
 };
 
@@ -346,22 +346,26 @@ void TestSettingsFile::save_createsOrReplacesFileLeavingNoTemporary()
              QStringList{QString::fromLatin1(SettingsFileName)});
 }
 
-void TestSettingsFile::save_refusedLeavesPreviousFileExactly_data()
+void TestSettingsFile::save_inPlaceOnlyWhereNothingCanBePutBesideElseRefused_data()
 {
     QTest::addColumn<bool>("fileReadOnly");
     QTest::addColumn<bool>("directoryReadOnly");
     QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<bool>("saved");
 
-    QTest::newRow("read-only file, writable directory") << true << false << true;
-    QTest::newRow("writable file, read-only directory") << false << true << true;
-    QTest::newRow("read-only directory, no file yet") << false << true << false;
+    QTest::newRow("read-only file, writable directory") << true << false << true << false;
+    // The one case for writing in place: the file may be written, a file beside it may not.
+    QTest::newRow("writable file, read-only directory") << false << true << true << true;
+    QTest::newRow("read-only file, read-only directory") << true << true << true << false;
+    QTest::newRow("read-only directory, no file yet") << false << true << false << false;
 }
 
-void TestSettingsFile::save_refusedLeavesPreviousFileExactly()
+void TestSettingsFile::save_inPlaceOnlyWhereNothingCanBePutBesideElseRefused()
 {
     QFETCH(bool, fileReadOnly);
     QFETCH(bool, directoryReadOnly);
     QFETCH(bool, fileExists);
+    QFETCH(bool, saved);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -381,18 +385,18 @@ void TestSettingsFile::save_refusedLeavesPreviousFileExactly()
     QVERIFY(QFile::setPermissions(
         dir.path(), all | (directoryReadOnly ? QFileDevice::Permissions() : writable)));
 
-    bool saved = true;
+    bool result = !saved;
     {
         UnprivilegedScope ordinaryUser;
         if (!ordinaryUser.holds())
             QSKIP("running as root without the right to act as an ordinary user");
-        saved = WriteSettingsFile(path, "PORT: 4000\r\n");
+        result = WriteSettingsFile(path, "PORT: 4000\r\n");
     }
     QFile::setPermissions(dir.path(), all | QFileDevice::WriteOwner);
 
-    QVERIFY(!saved);
+    QCOMPARE(result, saved);
     if (fileExists)
-        QCOMPARE(fileBytes(path), previous);
+        QCOMPARE(fileBytes(path), saved ? QByteArray("PORT: 4000\r\n") : previous);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              fileExists ? QStringList{QString::fromLatin1(SettingsFileName)} : QStringList());
 }

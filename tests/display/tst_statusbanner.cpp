@@ -1,7 +1,9 @@
 #include "display/senderwatchdog.h"
 #include "display/statusbanner.h"
+#include "support/darkscheme.h"
 #include "support/manualclock.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -57,6 +59,8 @@ class TestStatusBanner : public QObject
 private Q_SLOTS:
     void showBanner_setsColourThenTextAndName_data();
     void showBanner_setsColourThenTextAndName();
+    void showBanner_textReadsOnEveryColourInADarkScheme_data();
+    void showBanner_textReadsOnEveryColourInADarkScheme();
     void heard_announcesOnceThenOnlyRecordsVersion();
     void tick_declaresSilenceOnlyPastTheLimitWhileListeningAndHeard_data();
     void tick_declaresSilenceOnlyPastTheLimitWhileListeningAndHeard();
@@ -105,6 +109,36 @@ void TestStatusBanner::showBanner_setsColourThenTextAndName()
     QCOMPARE(spy.textsAtColourChange, QStringList{QStringLiteral("TopLabel")});
     QCOMPARE(banner.palette().color(QPalette::WindowText), textColour);
     QCOMPARE(banner.font().family(), QStringLiteral("Courier New"));
+}
+
+void TestStatusBanner::showBanner_textReadsOnEveryColourInADarkScheme_data()
+{
+    QTest::addColumn<BannerState>("state");
+    QTest::newRow("inactive") << BannerState::BannerInactive;
+    QTest::newRow("no broadcast") << BannerState::BannerNoBroadcast;
+    QTest::newRow("listen failed") << BannerState::BannerListenFailed;
+    QTest::newRow("detected") << BannerState::BannerDetected;
+}
+
+void TestStatusBanner::showBanner_textReadsOnEveryColourInADarkScheme()
+{
+    QFETCH(BannerState, state);
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(DarkScheme(light));
+    QLabel banner(QStringLiteral("TopLabel"));
+    banner.resize(325, 22);
+    banner.setAutoFillBackground(true);
+    banner.setAlignment(Qt::AlignCenter);
+    // Shown twice, so a state that follows another is checked as well as the first.
+    ShowBanner(banner, BannerState::BannerDetected, QStringLiteral("2.5.4"));
+    ShowBanner(banner, state, QStringLiteral("2.5.4"));
+    const QImage shown = banner.grab().toImage();
+    QApplication::setPalette(light);
+
+    const QColor background = bannerColour(banner);
+    QCOMPARE(shown.pixelColor(1, 1), background);
+    const double contrast = StrongestContrast(shown, shown.rect(), background);
+    QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
 }
 
 void TestStatusBanner::heard_announcesOnceThenOnlyRecordsVersion()
