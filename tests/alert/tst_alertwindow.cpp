@@ -1,5 +1,6 @@
 #include "app/clickableimage.h"
 #include "app/mainform.h"
+#include "display/messagelog.h"
 #include "support/manualclock.h"
 #include "support/recordingsound.h"
 
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void soundEdit_fileChosen_showsNameAndPlaysFullPathUntilDefault();
     void soundEdit_dialogCancelled_changesNothing();
     void soundEditAndAlertBox_parkTheFocus();
+    void soundOutputFailure_loggedAsErrorLine();
 };
 
 void TestAlertWindow::alertRecord_boxUnchecked_staysSilent()
@@ -255,6 +257,13 @@ void TestAlertWindow::soundEditAndAlertBox_parkTheFocus()
     QTest::mouseClick(w.form.AlertBox, Qt::LeftButton);
     QVERIFY(w.form.AlertBox->isChecked());
     QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+}
+
+void TestAlertWindow::soundOutputFailure_loggedAsErrorLine()
+{
+    Window w;
+    Q_EMIT w.sound->outputFailed(QStringLiteral("no sound output: Connection refused"));
+    QCOMPARE(w.form.Memo->text(), QStringLiteral("Error: no sound output: Connection refused\n"));
 }
 
 QTEST_MAIN(TestAlertWindow)
