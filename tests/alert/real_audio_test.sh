@@ -143,6 +143,11 @@ check "no theme, default sound: RMS" "$(rms default)" "v > 0.1" "above 0.1"
 record broken "file:$work/broken.wav"
 check "unplayable file: RMS" "$(rms broken)" "v == 0" "0"
 
+# A named pipe as the chosen file: silent, and the next sound still plays.
+mkfifo "$work/pipe.wav"
+XDG_DATA_HOME="$work/empty" XDG_DATA_DIRS="$work/empty" record pipe "file:$work/pipe.wav" pause:200 system
+check "named pipe, then the system sound: RMS" "$(rms pipe)" "v > 0.1" "above 0.1"
+
 record muted
 check "nothing played: RMS" "$(rms muted)" "v == 0" "0"
 
