@@ -2,7 +2,8 @@
 //   play-alert-sound [--no-wait] [--which] [file:PATH | system | pause:MS]...
 // Each step is a play call (or a pause between calls); afterwards the tool waits until the last
 // sound has been heard; with --no-wait it ends at once (cutting the sound off). No steps: plays
-// nothing. Prints how long each play call took, and with --which the system sound it would use.
+// nothing. Prints how long each play call took, a failure the output reports, and with --which
+// the system sound it would use.
 #include "alert/pulsesoundoutput.h"
 
 #include <QCoreApplication>
@@ -21,6 +22,9 @@ int main(int argc, char *argv[])
         std::printf("%s\n", path.isEmpty() ? "default" : qPrintable(path));
     }
     PulseSoundOutput output;
+    QObject::connect(&output, &SoundOutput::outputFailed, [](const QString &reason) {
+        std::fprintf(stderr, "output failed: %s\n", qPrintable(reason));
+    });
     for (const QString &step : steps) {
         QElapsedTimer timer;
         timer.start();
@@ -43,5 +47,6 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "sound output still busy; leaving it\n");
         return 1;
     }
+    QCoreApplication::processEvents(); // failures come to this thread as events
     return 0;
 }

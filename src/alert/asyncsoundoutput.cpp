@@ -2,41 +2,87 @@
 
 #include "alert/sounddecoder.h"
 
+#include <QMetaObject>
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 using namespace std::chrono_literals;
+
+namespace {
+// Decoded ahead of the writes: enough to ride out a slow read, little to drop at a cut-off.
+constexpr size_t ChunksAhead = 25; // 20 ms each
+
+AsyncSoundOutput::Setup withDefaults(AsyncSoundOutput::Setup setup)
+{
+    if (!setup.openFile) {
+        setup.openFile = [](const QString &path) {
+            QString ignored; // a file that cannot be opened is as silent as one not decoded
+            return OpenRegularFileForReading(path, ignored);
+        };
+    }
+    return setup;
+}
+} // namespace
 
 struct AsyncSoundOutput::Request
 {
     bool systemSound = false;
     QString path;
+
+    bool operator==(const Request &) const = default;
 };
 
 // Everything the worker touches. It is shared rather than owned, so that a worker left behind
 // at shutdown never reaches into a destroyed object.
 struct AsyncSoundOutput::Shared
 {
-    explicit Shared(Setup s) : setup(std::move(s)) {}
+    explicit Shared(Setup s, AsyncSoundOutput *o) : setup(withDefaults(std::move(s))), owner(o) {}
 
     // True when the sound being played must stop: a newer request waits, or shutdown.
     bool cutOff() const { return pending.has_value() || stopping; }
 
     const Setup setup;
     std::mutex mutex;
-    std::condition_variable wake;    // for the worker: a request came, or shutdown
+    // For the worker and the readers: a request came, shutdown, or a reader made progress.
+    std::condition_variable wake;
     std::condition_variable changed; // for waiters: the worker went idle or finished
     std::optional<Request> pending;
+    AsyncSoundOutput *owner; // null once destruction began: failures are no longer reported
+    bool outage = false;     // the last stream that was tried could not be opened
     bool busy = false;
     bool stopping = false;
     bool finished = false;
 };
 
+// One sound read and decoded by a thread of its own, a little ahead of the writes. The fields
+// are guarded by Shared::mutex, and each change is announced on Shared::wake.
+struct AsyncSoundOutput::Decoding
+{
+    explicit Decoding(Request r) : request(std::move(r)) {}
+
+    const Request request;
+    bool opened = false; // tried to open; the format is known unless it cannot be decoded
+    int sampleRate = 0;  // 0: nothing to play
+    int channels = 0;
+    std::deque<std::vector<float>> chunks;
+    bool ended = false;     // no further chunks will come
+    bool abandoned = false; // the worker wants no more
+    bool finished = false;  // the file is closed; the thread is about to end
+};
+
+struct AsyncSoundOutput::Reader
+{
+    std::shared_ptr<Decoding> decoding;
+    std::thread thread;
+};
+
 AsyncSoundOutput::AsyncSoundOutput(Setup setup)
-    : m_shared(std::make_shared<Shared>(std::move(setup)))
+    : m_shared(std::make_shared<Shared>(std::move(setup), this))
 {
     m_worker = std::thread(&AsyncSoundOutput::run, m_shared);
 }
@@ -44,13 +90,15 @@ AsyncSoundOutput::AsyncSoundOutput(Setup setup)
 AsyncSoundOutput::~AsyncSoundOutput()
 {
     std::unique_lock lock(m_shared->mutex);
+    m_shared->owner = nullptr;
     m_shared->stopping = true;
     m_shared->wake.notify_all();
     const bool finished = m_shared->changed.wait_for(lock, m_shared->setup.shutdownWait,
                                                      [this] { return m_shared->finished; });
     lock.unlock();
-    // A worker stuck in the sound server may never return; closing the window must not wait for
-    // it. It keeps its own share of the state and ends with the process.
+    // A worker stuck in the sound server, or waiting for a reader stuck in its file, may never
+    // return; closing the window must not wait for it. It keeps its own share of the state and
+    // ends with the process.
     if (finished)
         m_worker.join();
     else
@@ -86,6 +134,7 @@ bool AsyncSoundOutput::waitUntilIdle(std::chrono::milliseconds timeout)
 
 void AsyncSoundOutput::run(const std::shared_ptr<Shared> &shared)
 {
+    std::vector<Reader> readers;
     for (;;) {
         Request request;
         {
@@ -97,13 +146,26 @@ void AsyncSoundOutput::run(const std::shared_ptr<Shared> &shared)
             shared->pending.reset();
             shared->busy = true;
         }
-        play(*shared, request);
+        play(shared, request, readers);
         {
             const std::lock_guard lock(shared->mutex);
             shared->busy = false;
         }
         shared->changed.notify_all();
+        joinFinished(*shared, readers);
     }
+    // Every reader has been told to stop and ends at once, unless its file stalls: such a
+    // reader is left behind rather than hold up the exit.
+    {
+        std::unique_lock lock(shared->mutex);
+        shared->wake.wait_for(lock, shared->setup.shutdownWait, [&] {
+            return std::all_of(readers.begin(), readers.end(),
+                               [](const Reader &reader) { return reader.decoding->finished; });
+        });
+    }
+    joinFinished(*shared, readers);
+    for (Reader &reader : readers)
+        reader.thread.detach();
     {
         const std::lock_guard lock(shared->mutex);
         shared->finished = true;
@@ -112,62 +174,111 @@ void AsyncSoundOutput::run(const std::shared_ptr<Shared> &shared)
     shared->changed.notify_all();
 }
 
-void AsyncSoundOutput::play(Shared &shared, const Request &request)
+void AsyncSoundOutput::joinFinished(Shared &shared, std::vector<Reader> &readers)
 {
-    const auto cutOff = [&shared] {
+    std::vector<std::thread> done;
+    {
         const std::lock_guard lock(shared.mutex);
-        return shared.cutOff();
-    };
-
-    std::optional<SoundDecoder> decoder;
-    if (!request.systemSound) {
-        decoder.emplace(request.path);
-    } else {
-        if (shared.setup.findSystemSound)
-            decoder.emplace(shared.setup.findSystemSound());
-        if (!decoder || !decoder->isOpen()) {
-            decoder.reset();
-            decoder.emplace(shared.setup.defaultSound);
+        for (auto reader = readers.begin(); reader != readers.end();) {
+            if (reader->decoding->finished) {
+                done.push_back(std::move(reader->thread));
+                reader = readers.erase(reader);
+            } else {
+                ++reader;
+            }
         }
     }
+    for (std::thread &thread : done)
+        thread.join();
+}
+
+void AsyncSoundOutput::play(const std::shared_ptr<Shared> &sharedState, const Request &request,
+                            std::vector<Reader> &readers)
+{
+    Shared &shared = *sharedState;
+    std::unique_lock lock(shared.mutex);
+    // Waits until ready() holds; false when the sound is cut off first.
+    const auto waitFor = [&](const auto &ready) {
+        shared.wake.wait(lock, [&] { return shared.cutOff() || ready(); });
+        return !shared.cutOff();
+    };
+
+    // A file still held by a stalled reader is not opened again: an alert repeating a file on a
+    // hung mount must not leave a stalled thread behind at every repetition.
+    const auto stillRead = [&] {
+        return std::any_of(readers.begin(), readers.end(), [&](const Reader &reader) {
+            return !reader.decoding->finished && reader.decoding->request == request;
+        });
+    };
+    if (!waitFor([&] { return !stillRead(); }))
+        return;
+
+    const auto decoding = std::make_shared<Decoding>(request);
+    lock.unlock();
+    readers.push_back(
+        Reader{decoding, std::thread(&AsyncSoundOutput::decode, sharedState, decoding)});
+    lock.lock();
+    // The mutex is never held while the server may block (the stream's destruction included),
+    // or a play call on the window's thread would wait for it: the stream goes after this guard.
+    std::unique_ptr<PcmStream> stream;
+    const auto stopReader = qScopeGuard([&] {
+        if (!lock.owns_lock())
+            lock.lock();
+        decoding->abandoned = true;
+        lock.unlock();
+        shared.wake.notify_all();
+    });
+
+    if (!waitFor([&] { return decoding->opened; }))
+        return;
     // A chosen file that cannot be decoded stays silent; it never falls back to another sound.
-    if (!decoder->isOpen() || !shared.setup.openStream)
+    if (decoding->sampleRate == 0 || !shared.setup.openStream)
+        return;
+    const int sampleRate = decoding->sampleRate;
+    const int channels = decoding->channels;
+
+    lock.unlock();
+    QString error;
+    stream = shared.setup.openStream(sampleRate, channels, error);
+    lock.lock();
+    noteOpening(shared, stream != nullptr, error);
+    if (!stream || shared.cutOff())
         return;
 
-    const std::unique_ptr<PcmStream> stream =
-        shared.setup.openStream(decoder->sampleRate(), decoder->channels());
-    if (!stream || cutOff())
-        return;
-
-    // Writes of 20 ms each: between two of them a newer request is noticed.
-    const qint64 chunkFrames = std::max(decoder->sampleRate() / 50, 1);
-    std::vector<float> buffer(static_cast<size_t>(chunkFrames * decoder->channels()));
+    // Between two writes of 20 ms each a newer request is noticed.
     for (;;) {
-        const qint64 frames = decoder->read(buffer.data(), chunkFrames);
-        if (frames <= 0)
-            break;
-        if (cutOff()) {
+        if (!waitFor([&] { return !decoding->chunks.empty() || decoding->ended; })) {
+            lock.unlock();
             stream->flush();
             return;
         }
-        if (!stream->write(buffer.data(), frames))
+        if (decoding->chunks.empty())
+            break;
+        const std::vector<float> chunk = std::move(decoding->chunks.front());
+        decoding->chunks.pop_front();
+        shared.wake.notify_all(); // room for the reader
+        lock.unlock();
+        const bool written =
+            stream->write(chunk.data(), static_cast<qint64>(chunk.size()) / channels);
+        lock.lock();
+        if (!written)
             return;
     }
 
     // The tail still queued in the server plays out, unless a newer request cuts it off. The
     // reported delay falls while the tail plays and stops falling at the server's own output
     // latency once it is heard; only then is it safe to wait uninterruptibly in drain().
+    lock.unlock();
     std::chrono::microseconds left = stream->queued();
     while (left > 0us) {
         const auto start = std::chrono::steady_clock::now();
-        {
-            std::unique_lock lock(shared.mutex);
-            if (shared.wake.wait_for(lock, 10ms, [&shared] { return shared.cutOff(); })) {
-                lock.unlock();
-                stream->flush();
-                return;
-            }
+        lock.lock();
+        if (shared.wake.wait_for(lock, 10ms, [&shared] { return shared.cutOff(); })) {
+            lock.unlock();
+            stream->flush();
+            return;
         }
+        lock.unlock();
         const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
         const std::chrono::microseconds now = stream->queued();
@@ -176,4 +287,85 @@ void AsyncSoundOutput::play(Shared &shared, const Request &request)
         left = now;
     }
     stream->drain();
+}
+
+void AsyncSoundOutput::decode(const std::shared_ptr<Shared> &shared,
+                              const std::shared_ptr<Decoding> &decoding)
+{
+    // Opening and reading may stall; nothing else waits for this thread meanwhile.
+    const Setup &setup = shared->setup;
+    std::optional<SoundDecoder> decoder;
+    const auto decodeFile = [&](const QString &path) {
+        decoder.reset();
+        decoder.emplace(path.isEmpty() ? FileDescriptor() : setup.openFile(path));
+    };
+    if (!decoding->request.systemSound) {
+        decodeFile(decoding->request.path);
+    } else {
+        if (setup.findSystemSound)
+            decodeFile(setup.findSystemSound());
+        if (!decoder || !decoder->isOpen()) {
+            decoder.reset();
+            decoder.emplace(setup.defaultSound);
+        }
+    }
+    {
+        const std::lock_guard lock(shared->mutex);
+        decoding->opened = true;
+        if (decoder->isOpen()) {
+            decoding->sampleRate = decoder->sampleRate();
+            decoding->channels = decoder->channels();
+        }
+    }
+    shared->wake.notify_all();
+
+    const qint64 chunkFrames = decoder->isOpen() ? std::max(decoder->sampleRate() / 50, 1) : 0;
+    const auto chunkSamples = static_cast<size_t>(chunkFrames * decoder->channels());
+    while (chunkFrames > 0) {
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->wake.wait(
+                lock, [&] { return decoding->abandoned || decoding->chunks.size() < ChunksAhead; });
+            if (decoding->abandoned)
+                break;
+        }
+        std::vector<float> chunk(chunkSamples);
+        const qint64 frames = decoder->read(chunk.data(), chunkFrames);
+        if (frames <= 0)
+            break;
+        chunk.resize(static_cast<size_t>(frames * decoder->channels()));
+        {
+            const std::lock_guard lock(shared->mutex);
+            decoding->chunks.push_back(std::move(chunk));
+        }
+        shared->wake.notify_all();
+    }
+    decoder.reset();
+    {
+        const std::lock_guard lock(shared->mutex);
+        decoding->ended = true;
+        decoding->finished = true;
+    }
+    shared->wake.notify_all();
+}
+
+// With the mutex held.
+void AsyncSoundOutput::noteOpening(Shared &shared, bool opened, const QString &error)
+{
+    if (opened) {
+        shared.outage = false;
+        return;
+    }
+    if (error.isEmpty() || shared.outage)
+        return;
+    shared.outage = true;
+    // Queued to the output's own thread; a queued call dies with the output if it goes first.
+    if (AsyncSoundOutput *owner = shared.owner) {
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, reason = QString(QStringLiteral("no sound output: ") + error)] {
+                Q_EMIT owner->outputFailed(reason);
+            },
+            Qt::QueuedConnection);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "alert/pcmstream.h"
 #include "alert/soundoutput.h"
+#include "app/regularfile.h"
 
 #include <QByteArray>
 
@@ -9,11 +10,15 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // Plays sounds on a worker thread of its own. The calling thread only hands the newest request
-// over and returns; the worker decodes, connects and writes, and cuts a sound off as soon as a
-// newer request waits. Requests that come while the worker is busy replace each other, so a stuck
+// over and returns; the worker connects and writes, and cuts a sound off as soon as a newer
+// request waits. Requests that come while the worker is busy replace each other, so a stuck
 // sound server never piles up work and the newest request is the one played once it recovers.
+// Each sound is read from its file by a thread of its own, so a file whose reads stall (a hung
+// network mount) holds up only that thread, never the sounds after it.
+// A play that finds no sound output to open reports it with outputFailed().
 class AsyncSoundOutput : public SoundOutput
 {
 public:
@@ -27,10 +32,13 @@ public:
         QByteArray defaultSound;
         // How long destruction waits for a worker that is stuck in the sound server.
         std::chrono::milliseconds shutdownWait{500};
+        // Opens a sound file for reading; by default only a regular file, without waiting.
+        std::function<FileDescriptor(const QString &path)> openFile;
     };
 
     explicit AsyncSoundOutput(Setup setup);
-    // Cuts off the sound; a worker that does not stop within shutdownWait is left behind.
+    // Cuts off the sound; a worker that does not stop within shutdownWait is left behind, as are
+    // file readers that are stalled.
     ~AsyncSoundOutput() override;
 
     AsyncSoundOutput(const AsyncSoundOutput &) = delete;
@@ -46,8 +54,15 @@ public:
 private:
     struct Request;
     struct Shared;
+    struct Decoding;
+    struct Reader;
     static void run(const std::shared_ptr<Shared> &shared);
-    static void play(Shared &shared, const Request &request);
+    static void play(const std::shared_ptr<Shared> &shared, const Request &request,
+                     std::vector<Reader> &readers);
+    static void decode(const std::shared_ptr<Shared> &shared,
+                       const std::shared_ptr<Decoding> &decoding);
+    static void joinFinished(Shared &shared, std::vector<Reader> &readers);
+    static void noteOpening(Shared &shared, bool opened, const QString &error);
     void hand(Request request);
 
     std::shared_ptr<Shared> m_shared;

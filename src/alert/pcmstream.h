@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <chrono>
@@ -24,4 +25,7 @@ public:
 };
 
 // Opens a stream for the given format; nullptr when there is no server or it refuses the format.
-using PcmStreamOpener = std::function<std::unique_ptr<PcmStream>(int sampleRate, int channels)>;
+// When no stream could be opened for any sound, such as with no server, error says why; it stays
+// empty when only this format is refused.
+using PcmStreamOpener =
+    std::function<std::unique_ptr<PcmStream>(int sampleRate, int channels, QString &error)>;

@@ -1,5 +1,6 @@
 #include "alert/pulsepcmstream.h"
 
+#include <pulse/error.h>
 #include <pulse/sample.h>
 
 using namespace std::chrono_literals;
@@ -11,7 +12,7 @@ constexpr pa_usec_t BufferLength = 100'000;
 constexpr pa_usec_t StartLength = 20'000;
 } // namespace
 
-std::unique_ptr<PcmStream> PulsePcmStream::open(int sampleRate, int channels)
+std::unique_ptr<PcmStream> PulsePcmStream::open(int sampleRate, int channels, QString &error)
 {
     if (sampleRate < 1 || channels < 1)
         return nullptr;
@@ -29,11 +30,13 @@ std::unique_ptr<PcmStream> PulsePcmStream::open(int sampleRate, int channels)
     buffer.minreq = static_cast<uint32_t>(-1);
     buffer.fragsize = static_cast<uint32_t>(-1);
 
-    int error = 0;
+    int code = 0;
     pa_simple *connection = pa_simple_new(nullptr, "Mirelox Monitor", PA_STREAM_PLAYBACK, nullptr,
-                                          "alert sound", &sampleFormat, nullptr, &buffer, &error);
-    if (!connection)
+                                          "alert sound", &sampleFormat, nullptr, &buffer, &code);
+    if (!connection) {
+        error = QString::fromUtf8(pa_strerror(code));
         return nullptr;
+    }
     return std::unique_ptr<PcmStream>(new PulsePcmStream(connection, channels));
 }
 

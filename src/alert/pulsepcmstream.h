@@ -9,8 +9,9 @@
 class PulsePcmStream final : public PcmStream
 {
 public:
-    // The opener for AsyncSoundOutput; nullptr when the server cannot be reached.
-    static std::unique_ptr<PcmStream> open(int sampleRate, int channels);
+    // The opener for AsyncSoundOutput; nullptr when the server cannot be reached (error then
+    // holds the server library's reason) or the format is not one a stream can have.
+    static std::unique_ptr<PcmStream> open(int sampleRate, int channels, QString &error);
     ~PulsePcmStream() override;
 
     PulsePcmStream(const PulsePcmStream &) = delete;

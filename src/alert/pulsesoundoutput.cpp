@@ -12,8 +12,11 @@ static void registerAlertSounds()
 }
 
 PulseSoundOutput::PulseSoundOutput()
-    : AsyncSoundOutput(Setup{&PulsePcmStream::open, &PulseSoundOutput::findSystemSound,
-                             defaultSound(), std::chrono::milliseconds(500)})
+    : AsyncSoundOutput(Setup{&PulsePcmStream::open,
+                             &PulseSoundOutput::findSystemSound,
+                             defaultSound(),
+                             std::chrono::milliseconds(500),
+                             {}})
 {
 }
 

@@ -1,14 +1,24 @@
 #include "alert/sounddecoder.h"
 
-#include <QFile>
-
 #include <algorithm>
 
-SoundDecoder::SoundDecoder(const QString &path)
+namespace {
+FileDescriptor openSoundFile(const QString &path)
 {
-    if (path.isEmpty())
+    QString ignored; // a file that cannot be opened is as silent as one that cannot be decoded
+    return path.isEmpty() ? FileDescriptor() : OpenRegularFileForReading(path, ignored);
+}
+} // namespace
+
+SoundDecoder::SoundDecoder(const QString &path) : SoundDecoder(openSoundFile(path)) {}
+
+SoundDecoder::SoundDecoder(FileDescriptor file)
+{
+    if (!file.isValid())
         return;
-    m_file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &m_info);
+    // The library closes the descriptor when it fails to open it, whatever it is told, so it
+    // is handed over for good: closed by sf_close(), or by the failed open.
+    m_file = sf_open_fd(file.release(), SFM_READ, &m_info, SF_TRUE);
     checkUsable();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/regularfile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,7 +12,10 @@
 class SoundDecoder
 {
 public:
+    // Only a regular file is read: a pipe or a device could keep its reader waiting for ever.
     explicit SoundDecoder(const QString &path);
+    // Decodes what an open descriptor delivers; the decoder owns it from now on.
+    explicit SoundDecoder(FileDescriptor file);
     // Decodes a sound held in memory, such as one compiled in as a resource.
     explicit SoundDecoder(QByteArray data);
     ~SoundDecoder();

@@ -115,6 +115,12 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
     setFont(windowFont());
 
     createControls();
+    // An alert that cannot sound is reported like the other failures: as a log line.
+    if (sound) {
+        connect(sound.get(), &SoundOutput::outputFailed, this, [this](const QString &reason) {
+            AddPlainLine(QStringLiteral("Error: ") + reason);
+        });
+    }
     m_alert = std::make_unique<AlertController>(m_state, *AlertTimer, m_clock, std::move(sound));
     m_watchdog = std::make_unique<SenderWatchdog>(m_state, *m_clock, *TopLabel);
     setTabOrderChain();

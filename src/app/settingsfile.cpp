@@ -1,16 +1,13 @@
 #include "app/settingsfile.h"
 
+#include "app/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -160,26 +157,14 @@ qint32 SettingsNumber(QByteArrayView text)
 
 bool OpenSettingsForReading(QFile &file, const QString &path, QString &error)
 {
-    // Non-blocking open: opening a pipe for reading would otherwise wait for a writer. The
-    // type is checked on the opened descriptor, so an entry swapped in meanwhile is caught too.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+    FileDescriptor descriptor = OpenRegularFileForReading(path, error);
+    if (!descriptor.isValid())
         return false;
-    }
-    struct stat status{};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        error = QStringLiteral("not a regular file");
-        return false;
-    }
-    // A regular file never blocks; the flag only mattered for the open.
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(descriptor.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         error = file.errorString();
         return false;
     }
+    descriptor.release();
     return true;
 }
 

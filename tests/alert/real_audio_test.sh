@@ -143,6 +143,11 @@ check "no theme, default sound: RMS" "$(rms default)" "v > 0.1" "above 0.1"
 record broken "file:$work/broken.wav"
 check "unplayable file: RMS" "$(rms broken)" "v == 0" "0"
 
+# A named pipe as the chosen file: silent, and the next sound still plays.
+mkfifo "$work/pipe.wav"
+XDG_DATA_HOME="$work/empty" XDG_DATA_DIRS="$work/empty" record pipe "file:$work/pipe.wav" pause:200 system
+check "named pipe, then the system sound: RMS" "$(rms pipe)" "v > 0.1" "above 0.1"
+
 record muted
 check "nothing played: RMS" "$(rms muted)" "v == 0" "0"
 
@@ -153,6 +158,13 @@ check "cut off: the second sound played, RMS above 2 kHz" "$(rms cut highpass 20
     "above 0.02"
 check "cut off: seconds of sound (2.3 uncut)" "$(sounding cut)" "v > 0.5 && v < 1.2" \
     "between 0.5 and 1.2"
+
+# No server at the address: the alert is silent and says why, once for both plays.
+PULSE_SERVER="unix:$work/nowhere" "$player" system pause:100 system 2> "$work/nowhere.log" || true
+cat "$work/nowhere.log" >> "$work/player.log"
+check "no server: failures reported for two plays" \
+    "$(grep -c '^output failed: no sound output: Connection refused$' "$work/nowhere.log")" \
+    "v == 1" "1"
 
 # A server that accepts connections but never answers: the play call still returns at once and
 # the program still ends, leaving the stuck worker behind.

@@ -1,5 +1,7 @@
+#include "alert/pulsesoundoutput.h"
 #include "app/clickableimage.h"
 #include "app/mainform.h"
+#include "display/messagelog.h"
 #include "support/manualclock.h"
 #include "support/recordingsound.h"
 
@@ -10,9 +12,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -88,6 +93,7 @@ private Q_SLOTS:
     void soundEdit_fileChosen_showsNameAndPlaysFullPathUntilDefault();
     void soundEdit_dialogCancelled_changesNothing();
     void soundEditAndAlertBox_parkTheFocus();
+    void noSoundServer_errorLineOncePerOutage();
 };
 
 void TestAlertWindow::alertRecord_boxUnchecked_staysSilent()
@@ -255,6 +261,24 @@ void TestAlertWindow::soundEditAndAlertBox_parkTheFocus()
     QTest::mouseClick(w.form.AlertBox, Qt::LeftButton);
     QVERIFY(w.form.AlertBox->isChecked());
     QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+}
+
+void TestAlertWindow::noSoundServer_errorLineOncePerOutage()
+{
+    QTemporaryDir dir;
+    // Nothing listens there, and with an address given the library starts no server itself.
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(dir.filePath(QStringLiteral("nowhere"))));
+    const auto unset = qScopeGuard([] { qunsetenv("PULSE_SERVER"); });
+    const auto sound = std::make_shared<PulseSoundOutput>();
+    TMainForm form{std::make_shared<ManualClock>(), sound};
+
+    for (int i = 0; i < 3; ++i) {
+        form.PlayAlertSound();
+        QVERIFY(sound->waitUntilIdle(20s));
+    }
+    QCoreApplication::sendPostedEvents(); // reports come to the window's thread as events
+
+    QCOMPARE(form.Memo->text(), QStringLiteral("Error: no sound output: Connection refused\n"));
 }
 
 QTEST_MAIN(TestAlertWindow)

@@ -2,17 +2,22 @@
 
 #include "soundfixtures.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <condition_variable>
 #include <mutex>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 
 namespace {
 // What reached the "sound server": one entry per connection. Worker and test meet here; the test
-// can hold the server stuck in connecting or in writing.
+// can hold the server stuck in connecting or in writing, or have it unreachable.
 class FakeServer
 {
 public:
@@ -32,6 +37,7 @@ public:
     }
     void setStuckConnecting(bool stuck) { set(m_stuckConnecting, stuck); }
     void setStuckWriting(bool stuck) { set(m_stuckWriting, stuck); }
+    void setUnreachable(bool unreachable) { set(m_unreachable, unreachable); }
 
     std::vector<Stream> streams() const
     {
@@ -68,6 +74,7 @@ private:
     int m_connecting = 0;
     bool m_stuckConnecting = false;
     bool m_stuckWriting = false;
+    bool m_unreachable = false;
 };
 
 class FakeServer::FakeStream final : public PcmStream
@@ -102,12 +109,16 @@ private:
 PcmStreamOpener FakeServer::opener(const std::shared_ptr<FakeServer> &self)
 {
     // The worker may outlive the output (a stuck worker left behind), so it shares the server.
-    return [self](int sampleRate, int) -> std::unique_ptr<PcmStream> {
+    return [self](int sampleRate, int, QString &error) -> std::unique_ptr<PcmStream> {
         std::unique_lock lock(self->m_mutex);
         ++self->m_connecting;
         self->m_changed.notify_all();
         self->m_changed.wait(lock, [&] { return !self->m_stuckConnecting; });
         --self->m_connecting;
+        if (self->m_unreachable) {
+            error = QStringLiteral("Connection refused");
+            return nullptr;
+        }
         self->m_streams.push_back(Stream{sampleRate});
         const size_t index = self->m_streams.size() - 1;
         lock.unlock();
@@ -115,6 +126,68 @@ PcmStreamOpener FakeServer::opener(const std::shared_ptr<FakeServer> &self)
         return std::make_unique<FakeStream>(self, index);
     };
 }
+// A sound file whose reads wait until the test releases them, as on a hung network mount: each
+// open hands the reader one end of a fresh socket pair that nothing is written to.
+class StalledFile
+{
+public:
+    FileDescriptor open()
+    {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return {};
+        change([&] {
+            if (m_released)
+                ::shutdown(ends[1], SHUT_WR);
+            m_ours.emplace_back(ends[1]);
+        });
+        return FileDescriptor(ends[0]);
+    }
+    bool waitForOpens(size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 20s, [&] { return m_ours.size() >= count; });
+    }
+    size_t opens() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_ours.size();
+    }
+    // Every read ends, now and from now on: the file turns out to hold no sound.
+    void release()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_released = true;
+        for (const FileDescriptor &end : m_ours)
+            ::shutdown(end.get(), SHUT_WR);
+    }
+    // True once every reader has closed its file (bounded, generously).
+    bool waitUntilClosed() const
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const FileDescriptor &end : m_ours) {
+            pollfd peer{end.get(), POLLRDHUP, 0};
+            if (::poll(&peer, 1, 20000) != 1 || !(peer.revents & POLLHUP))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    template <typename Change> void change(Change change)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            change();
+        }
+        m_changed.notify_all();
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<FileDescriptor> m_ours;
+    bool m_released = false;
+};
 } // namespace
 
 class TestAsyncSoundOutput : public QObject
@@ -126,6 +199,9 @@ private Q_SLOTS:
     void playFile_playsAllOfIt_newConnectionEachTime();
     void playFile_unplayable_silent_data();
     void playFile_unplayable_silent();
+    void stalledFile_laterSoundsServed();
+    void stalledFile_destructionDoesNotWait();
+    void noSoundOutput_reportedOncePerOutage();
     void playSystemSound_themeElseDefault_data();
     void playSystemSound_themeElseDefault();
     void newPlay_cutsOffSoundStillPlaying();
@@ -142,12 +218,23 @@ private:
         return path;
     }
     std::unique_ptr<AsyncSoundOutput> output(QString themeSound = {},
-                                             std::chrono::milliseconds shutdownWait = 10s)
+                                             std::chrono::milliseconds shutdownWait = 10s,
+                                             std::shared_ptr<StalledFile> stalled = nullptr)
     {
-        return std::make_unique<AsyncSoundOutput>(AsyncSoundOutput::Setup{
-            m_server->opener(m_server), [themeSound] { return themeSound; },
-            fileBytes(tone(QStringLiteral("default.wav"), DefaultRate)), shutdownWait});
+        AsyncSoundOutput::Setup setup{m_server->opener(m_server),
+                                      [themeSound] { return themeSound; },
+                                      fileBytes(tone(QStringLiteral("default.wav"), DefaultRate)),
+                                      shutdownWait,
+                                      {}};
+        if (stalled) {
+            setup.openFile = [stalled, path = stalledPath()](const QString &file) {
+                QString error;
+                return file == path ? stalled->open() : OpenRegularFileForReading(file, error);
+            };
+        }
+        return std::make_unique<AsyncSoundOutput>(std::move(setup));
     }
+    QString stalledPath() const { return m_dir->filePath(QStringLiteral("stalled.wav")); }
     static constexpr int DefaultRate = 22050;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -186,19 +273,116 @@ void TestAsyncSoundOutput::playFile_unplayable_silent_data()
     QTest::newRow("not a sound") << "broken.wav";
     QTest::newRow("missing") << "missing.wav";
     QTest::newRow("folder") << "";
+    QTest::newRow("named pipe") << "pipe.wav"; // opening it would wait for a writer
 }
 
 void TestAsyncSoundOutput::playFile_unplayable_silent()
 {
     QFETCH(QString, name);
     QVERIFY(writeText(m_dir->filePath(QStringLiteral("broken.wav")), "RIFF, no sound\n"));
+    QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe.wav"))), 0600), 0);
     // A theme sound exists, and still nothing may stand in for the chosen file.
     const auto sound = output(tone(QStringLiteral("theme.wav"), 11025));
 
     sound->playFile(m_dir->filePath(name));
     QVERIFY(sound->waitUntilIdle(20s));
-
     QCOMPARE(m_server->streams().size(), size_t(0));
+
+    // The output is free for the next sound.
+    sound->playSystemSound();
+    QVERIFY(sound->waitUntilIdle(20s));
+    const auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(1));
+    QCOMPARE(streams[0].sampleRate, 11025);
+    QCOMPARE(streams[0].frames, 1000);
+}
+
+void TestAsyncSoundOutput::stalledFile_laterSoundsServed()
+{
+    const auto stalled = std::make_shared<StalledFile>();
+    const auto sound = output({}, 10s, stalled);
+
+    sound->playFile(stalledPath());
+    QVERIFY(stalled->waitForOpens(1));
+    sound->playSystemSound();
+    QVERIFY(sound->waitUntilIdle(20s));
+    QCOMPARE(m_server->streams().size(), size_t(1));
+    QCOMPARE(m_server->streams()[0].sampleRate, int(DefaultRate));
+
+    // The alert repeats the stalled file: it is not opened again while its read still hangs,
+    // and the sound after it plays all the same.
+    sound->playFile(stalledPath());
+    sound->playFile(tone(QStringLiteral("after.wav"), 16000));
+    QVERIFY(sound->waitUntilIdle(20s));
+    QCOMPARE(stalled->opens(), size_t(1));
+    auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(2));
+    QCOMPARE(streams[1].sampleRate, 16000);
+    QCOMPARE(streams[1].frames, 1000);
+
+    // Once the mount answers, the file is read anew at the next play (it holds no sound).
+    stalled->release();
+    QVERIFY(stalled->waitUntilClosed());
+    sound->playFile(stalledPath());
+    QVERIFY(stalled->waitForOpens(2));
+    QVERIFY(sound->waitUntilIdle(20s));
+    QCOMPARE(m_server->streams().size(), size_t(2));
+}
+
+void TestAsyncSoundOutput::stalledFile_destructionDoesNotWait()
+{
+    const auto stalled = std::make_shared<StalledFile>();
+    auto sound = output({}, 50ms, stalled);
+    sound->playFile(stalledPath());
+    QVERIFY(stalled->waitForOpens(1));
+
+    sound.reset(); // would hang here if it waited for the reader
+
+    // The reader left behind ends once its read returns.
+    stalled->release();
+    QVERIFY(stalled->waitUntilClosed());
+    QCOMPARE(m_server->streams().size(), size_t(0));
+}
+
+void TestAsyncSoundOutput::noSoundOutput_reportedOncePerOutage()
+{
+    auto sound = output();
+    QSignalSpy failures(sound.get(), &SoundOutput::outputFailed);
+    const QString alert = tone(QStringLiteral("alert.wav"), 8000);
+    // Plays the alert the given number of times, each to its end.
+    const auto playAll = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            sound->playFile(alert);
+            if (!sound->waitUntilIdle(20s))
+                return false;
+        }
+        QCoreApplication::sendPostedEvents(); // reports come to this thread as events
+        return true;
+    };
+
+    m_server->setUnreachable(true);
+    QVERIFY(playAll(3));
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures[0][0].toString(), QStringLiteral("no sound output: Connection refused"));
+
+    // A sound that gets through ends the outage; the next one is reported again.
+    m_server->setUnreachable(false);
+    QVERIFY(playAll(1));
+    QCOMPARE(m_server->streams().size(), size_t(1));
+    QCOMPARE(failures.size(), 1);
+    m_server->setUnreachable(true);
+    QVERIFY(playAll(2));
+    QCOMPARE(failures.size(), 2);
+
+    // A report still on its way when the output goes is dropped with it.
+    m_server->setUnreachable(false);
+    QVERIFY(playAll(1));
+    m_server->setUnreachable(true);
+    sound->playFile(alert);
+    QVERIFY(sound->waitUntilIdle(20s));
+    sound.reset();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(failures.size(), 2);
 }
 
 void TestAsyncSoundOutput::playSystemSound_themeElseDefault_data()

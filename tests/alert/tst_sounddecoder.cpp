@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+
 namespace {
 struct Decoded
 {
@@ -38,6 +42,7 @@ private Q_SLOTS:
     void decodesEveryWavKind();
     void unplayable_notOpen_data();
     void unplayable_notOpen();
+    void unplayable_descriptorClosedOnce();
     void shippedDefaultSound_isShortLoud16BitWav();
 };
 
@@ -93,6 +98,8 @@ void TestSoundDecoder::unplayable_notOpen_data()
     QTest::newRow("missing file") << "missing.wav" << QByteArray("-");
     QTest::newRow("folder") << "" << QByteArray("-");
     QTest::newRow("no path") << "-" << QByteArray("-");
+    // Opening a pipe for reading would wait for a writer; "|" makes one.
+    QTest::newRow("named pipe") << "pipe.wav" << QByteArray("|");
 }
 
 void TestSoundDecoder::unplayable_notOpen()
@@ -101,15 +108,36 @@ void TestSoundDecoder::unplayable_notOpen()
     QFETCH(QByteArray, content);
     QTemporaryDir dir;
     QString path = name == u"-" ? QString() : dir.filePath(name);
-    if (content != "-")
+    if (content == "|")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (content != "-")
         QVERIFY(writeText(path, content));
 
     SoundDecoder decoder(path);
     QVERIFY(!decoder.isOpen());
     std::vector<float> buffer(64);
     QCOMPARE(decoder.read(buffer.data(), 16), 0);
-    if (content != "-")
+    if (content != "-" && content != "|")
         QVERIFY(!SoundDecoder(content).isOpen());
+}
+
+void TestSoundDecoder::unplayable_descriptorClosedOnce()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.wav"));
+    QVERIFY(writeText(path, "RIFF and then nothing\n"));
+    QString error;
+    FileDescriptor file = OpenRegularFileForReading(path, error);
+    QVERIFY(file.isValid());
+    const int number = file.get();
+
+    std::optional<SoundDecoder> decoder(std::in_place, std::move(file));
+    QVERIFY(!decoder->isOpen());
+    // The failed open freed the number; whoever gets it next must keep their file.
+    FileDescriptor next = OpenRegularFileForReading(path, error);
+    QCOMPARE(next.get(), number);
+    decoder.reset();
+    QVERIFY(::fcntl(next.get(), F_GETFD) != -1);
 }
 
 void TestSoundDecoder::shippedDefaultSound_isShortLoud16BitWav()
