@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, whichever of the named packages are missing.
-# Usage: scripts/deps.sh build|run|test
+# Usage: scripts/deps.sh build|run|test|screenshot
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools libgl-dev
-       libpulse-dev libsndfile1-dev fonts-liberation)
-run=(sound-theme-freedesktop)
-test=(xvfb xauth xdotool libx11-dev pulseaudio pulseaudio-utils sox sound-theme-freedesktop clang
-      libclang-rt-14-dev libbenchmark-dev hyperfine)
+build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools qt6-svg-dev
+       libgl-dev libpulse-dev libsndfile1-dev fonts-liberation)
+run=(sound-theme-freedesktop qt6-wayland)
+test=(xvfb xauth xdotool x11-utils libx11-dev pulseaudio pulseaudio-utils sox
+      sound-theme-freedesktop qt6-wayland weston clang libclang-rt-14-dev libbenchmark-dev hyperfine
+      desktop-file-utils appstream man-db file dpkg-dev lintian)
+screenshot=(xvfb xauth xdotool imagemagick)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
     run) wanted=("${build[@]}" "${run[@]}") ;;
     test) wanted=("${build[@]}" "${test[@]}") ;;
-    *) echo "usage: $0 build|run|test" >&2; exit 2 ;;
+    screenshot) wanted=("${build[@]}" "${run[@]}" "${screenshot[@]}") ;;
+    *) echo "usage: $0 build|run|test|screenshot" >&2; exit 2 ;;
 esac
 
 missing=()

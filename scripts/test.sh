@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the fuzz targets for a few
 # seconds each, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# whole suite on the normal build, whose CTest summary closes the output.
+# whole suite on the normal build, whose CTest summary closes the output. The normal build's suite
+# also checks the install layout, the menu entry, the metadata and the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -3,6 +3,7 @@
 #include "app/sessionendwatcher.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -27,7 +28,12 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
+    // The installed menu entry and icon carry this id: a Wayland compositor matches the window to
+    // its entry by it, and the task bar then shows the same icon as the menu.
+    const QString appId = QStringLiteral("org.mirelox.Monitor");
+    QGuiApplication::setDesktopFileName(appId);
     TMainForm window(std::make_shared<SystemClock>(), std::make_shared<PulseSoundOutput>());
+    window.setWindowIcon(QIcon::fromTheme(appId, window.windowIcon()));
     const SessionEndWatcher sessionEnd(window);
     window.show();
     // Without a window manager (a bare X server, a kiosk session) nothing would ever give the

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder and checks it: the files are exactly those of
+# the install layout under /usr, the control fields name the libraries and the recommended
+# packages, lintian finds no error, and the program, unpacked into a scratch root and started
+# by its menu entry's Exec line on a private X server, shows its window with the theme's icon
+# and writes its settings into the folder it was started in.
+#   check_package.sh <build folder> <layout.txt> <close-window>
+# Exits 77 (skipped) when a tool it needs is missing.
+set -euo pipefail
+
+build=$(realpath "$1")
+layout=$(realpath "$2")
+closer=$(realpath "$3")
+
+if [ -z "${PACKAGE_TEST_UNDER_XVFB:-}" ]; then
+    for tool in cpack dpkg-deb dpkg-shlibdeps lintian xvfb-run xauth xdotool xprop; do
+        command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+    export PACKAGE_TEST_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$work/cpack.log")"
+debs=("$work"/package/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single package"
+deb=${debs[0]}
+echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | LC_ALL=C sort \
+    > "$work/packaged.txt"
+LC_ALL=C sort "$layout" > "$work/expected.txt"
+diff -u "$work/expected.txt" "$work/packaged.txt" ||
+    fail "the package's files differ from the install layout under /usr (- missing, + unexpected)"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+echo "Depends: $(field Depends)"
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libpulse0 libsndfile1 libc6; do
+    grep -qE "(^|, )$library( |,|$)" <<< "$(field Depends)" ||
+        fail "Depends lacks $library, which the program links"
+done
+[ "$(field Recommends)" = "sound-theme-freedesktop, fonts-liberation, qt6-wayland" ] ||
+    fail "Recommends is: $(field Recommends)"
+[ "$(field Section)" = hamradio ] || fail "Section is: $(field Section)"
+[ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "no maintainer or description"
+
+status=0
+lintian --fail-on error "$deb" > "$work/lintian.log" 2>&1 || status=$?
+echo "lintian:"
+grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/    /' || true
+[ "$status" -eq 0 ] || fail "lintian reports an error"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+exec_line=$(sed -n 's/^Exec=//p' "$root/usr/share/applications/org.mirelox.Monitor.desktop")
+[ -n "$exec_line" ] || fail "the menu entry has no Exec line"
+
+# As a desktop starts a menu entry: the command looked up on PATH, the working directory the
+# user's home, the installed icon theme among the data folders.
+home="$work/home"
+mkdir "$home"
+cd "$home"
+export QT_QPA_PLATFORM=xcb HOME="$home" PATH="$root/usr/bin:$PATH"
+export XDG_DATA_DIRS="$root/usr/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+unset WAYLAND_DISPLAY
+read -ra command <<< "$exec_line"
+"${command[@]}" > "$work/program.log" 2>&1 &
+pid=$!
+
+window=
+find_window() {
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Mirelox Monitor$' \
+        2> /dev/null | head -n 1)
+    [ -n "$window" ]
+}
+exited() { ! kill -0 "$pid" 2> /dev/null; }
+wait_for() {
+    local tries=100
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.2
+    done
+}
+wait_for find_window || fail "the window did not appear: $(cat "$work/program.log")"
+
+# The compiled-in icon has one size; the theme's has one per folder.
+sizes=$(xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (' || true)
+[ "$sizes" -gt 1 ] || fail "the window's icon has $sizes size(s): not the installed theme icon"
+xprop -id "$window" WM_CLASS | grep -q '"mirelox-monitor"' ||
+    fail "the window's class does not match the entry's StartupWMClass"
+
+"$closer" "$window" || fail "could not ask the window to close"
+wait_for exited || fail "the program did not end after its window was closed"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/program.log")"
+[ -f "$home/Mirelox_Monitor.set" ] || fail "no settings file in the folder it was started in"
+
+echo "1 passed, 0 failed"
