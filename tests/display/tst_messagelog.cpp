@@ -1,11 +1,8 @@
 #include "display/linecolours.h"
 #include "display/messagelog.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 
 namespace {
 
@@ -164,8 +161,6 @@ void TestMessageLog::append_coloursExactlyEachLinesCharacters()
                                       describe(expected.at(position)))));
         }
     }
-    // A day's log must not carry an undo history, not even after a clear.
-    QVERIFY(!f.log.document()->isUndoRedoEnabled());
 }
 
 void TestMessageLog::append_takesMarkupAsPlainText()
@@ -177,7 +172,7 @@ void TestMessageLog::append_takesMarkupAsPlainText()
     QCOMPARE(f.log.text(), markup + u'\n' + QStringLiteral("Error: <i>x</i>\n"));
     QCOMPARE(f.log.attributesAt(0).background, QColor(0x66, 0xFF, 0x66));
     QCOMPARE(f.log.attributesAt(markup.size() - 1).background, QColor(0x66, 0xFF, 0x66));
-    QVERIFY(!f.log.document()->toHtml().contains(QLatin1String("<img")));
+    QCOMPARE(f.log.lineText(0), markup);
 }
 
 void TestMessageLog::append_keepsLineBreakCharactersInOneLine_data()
@@ -205,7 +200,7 @@ void TestMessageLog::append_keepsLineBreakCharactersInOneLine()
     AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
     f.log.addPlainLine(QStringLiteral("Error:\ny"));
 
-    QCOMPARE(f.log.document()->blockCount(), 4); // three lines and the empty one behind them
+    QCOMPARE(f.log.lineCount(), 3);
     QCOMPARE(f.log.text(), QStringLiteral("Error: x\n") + shown + QStringLiteral("\nError:\u240Ay\n"));
     const int start = 9;
     const QColor orange(0xFF, 0xAF, 0x00);
@@ -239,26 +234,24 @@ void TestMessageLog::longestLine_wrapsWithinTheViewAsOneLine()
     AddColoredLine(f.log, longLine(), LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
     QCoreApplication::processEvents();
 
-    QCOMPARE(f.log.document()->blockCount(), 3);
-    const QTextBlock block = f.log.document()->firstBlock();
-    QCOMPARE(block.text(), line);
-    const QTextLayout *layout = block.layout();
-    QVERIFY(layout->lineCount() > line.size() / 80);
+    QCOMPARE(f.log.lineCount(), 2);
+    QCOMPARE(f.log.lineText(0), line);
+    const QList<LogRow> rows = f.log.rowsOf(0);
+    QVERIFY(rows.size() > line.size() / 80);
     qsizetype covered = 0;
-    for (int row = 0; row < layout->lineCount(); ++row) {
-        const QTextLine textLine = layout->lineAt(row);
-        QVERIFY(textLine.naturalTextWidth() <= f.log.viewport()->width());
-        covered += textLine.textLength();
+    for (const LogRow &row : rows) {
+        QVERIFY(row.width <= f.log.viewport()->width());
+        covered += row.length;
     }
     QCOMPARE(covered, line.size());
     QCOMPARE(f.log.attributesAt(int(line.size()) - 1).background, QColor(0x66, 0xFF, 0x66));
 
     // The readable line behind it breaks between words: no row starts inside one.
-    const QTextBlock next = block.next();
-    const QTextLayout *nextLayout = next.layout();
-    QVERIFY(nextLayout->lineCount() > 1);
-    for (int row = 1; row < nextLayout->lineCount(); ++row)
-        QCOMPARE(next.text().at(nextLayout->lineAt(row).textStart() - 1), QLatin1Char(' '));
+    const QString next = f.log.lineText(1);
+    const QList<LogRow> nextRows = f.log.rowsOf(1);
+    QVERIFY(nextRows.size() > 1);
+    for (qsizetype row = 1; row < nextRows.size(); ++row)
+        QCOMPARE(next.at(nextRows.at(row).start - 1), QLatin1Char(' '));
 }
 
 void TestMessageLog::wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite()
@@ -286,27 +279,22 @@ void TestMessageLog::wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite()
         return count;
     };
 
-    const auto caretAt = [&](int position) {
-        QTextCursor cursor(f.log.document());
-        cursor.setPosition(position);
-        return f.log.cursorRect(cursor);
-    };
+    const auto caretAt = [&](qint64 position) { return f.log.characterRect(position); };
 
-    const QTextBlock block = f.log.document()->firstBlock();
-    const QTextLayout *layout = block.layout();
-    QVERIFY2(layout->lineCount() > 1, "the long line should wrap");
-    for (int row = 0; row < layout->lineCount(); ++row) {
-        const QTextLine line = layout->lineAt(row);
-        const QRect first = caretAt(block.position() + line.textStart());
-        const QRect last = caretAt(block.position() + line.textStart() + line.textLength() - 1);
+    const QList<LogRow> rows = f.log.rowsOf(0);
+    QVERIFY2(rows.size() > 1, "the long line should wrap");
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const LogRow &line = rows.at(row);
+        const QRect first = caretAt(line.start);
+        const QRect last = caretAt(line.start + line.length - 1);
         QVERIFY2(orangeIn(QRectF(first.topLeft(), last.bottomLeft())) > 20,
                  qPrintable(QStringLiteral("row %1 of the wrapped line").arg(row)));
     }
 
     // Right of the short line's characters the row keeps the log's own white.
-    const QTextBlock next = block.next();
-    const QRect start = caretAt(next.position());
-    const QRect end = caretAt(next.position() + shortLine.size());
+    const qint64 next = f.log.lineStart(1);
+    const QRect start = caretAt(next);
+    const QRect end = caretAt(next + shortLine.size());
     QCOMPARE(end.top(), start.top());
     QVERIFY(orangeIn(QRectF(start.topLeft(), end.bottomLeft())) > 20);
     QCOMPARE(orangeIn(QRectF(QPointF(end.left() + 2, end.top()),
@@ -322,22 +310,26 @@ void TestMessageLog::append_bringsViewBackToTheNewestLine()
     for (int i = 0; i < 100; ++i)
         AddColoredLine(f.log, QStringLiteral("line %1").arg(i), LineTextColour,
                        LineBackground(LineClass::Plain), LogFontSize);
-    QCoreApplication::processEvents();
     QScrollBar *bar = f.log.verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
-    QCOMPARE(f.log.textCursor().position(), f.log.document()->characterCount() - 1);
+    // The view catches up with the lines once a frame.
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    const auto newestInSight = [&] {
+        const QRect newest = f.log.characterRect(f.log.lineStart(f.log.lineCount() - 1));
+        return !newest.isEmpty() && f.log.viewport()->rect().contains(newest);
+    };
+    QVERIFY(newestInSight());
 
     // The user scrolls back; the log stays there until the next line comes.
     bar->setValue(0);
-    QCoreApplication::processEvents();
+    QTest::qWait(50);
     QCOMPARE(bar->value(), 0);
+    QVERIFY(!newestInSight());
 
     f.log.addPlainLine(QStringLiteral("Error: next"));
-    QCoreApplication::processEvents();
-    QCOMPARE(bar->value(), bar->maximum());
-    QCOMPARE(f.log.textCursor().position(), f.log.document()->characterCount() - 1);
-    QVERIFY(!f.log.textCursor().hasSelection());
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(newestInSight());
+    QVERIFY(!f.log.hasSelection());
 }
 
 QTEST_MAIN(TestMessageLog)

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -122,7 +121,7 @@ private:
 
 int logLineCount(const MessageLog &log)
 {
-    return log.document()->blockCount() - 1; // the empty block behind the last line break
+    return int(log.lineCount());
 }
 
 } // namespace
@@ -194,9 +193,8 @@ void TestFlood::windowSurvivesFlood()
     }
     const int linesLogged = linesAtStop - linesBefore;
     qint64 allowed = FixedAllowanceBytes;
-    for (QTextBlock block = form.Memo->document()->findBlockByNumber(linesBefore);
-         block.isValid(); block = block.next())
-        allowed += LineCostBytes + CharacterCostBytes * block.length();
+    for (qsizetype line = linesBefore; line < form.Memo->lineCount(); ++line)
+        allowed += LineCostBytes + CharacterCostBytes * (form.Memo->lineText(line).size() + 1);
     const qint64 memoryAfter = residentBytes();
     qInfo("flood: %lld datagrams sent in %lld ms, %d lines logged before STOP, "
           "%d clock updates, longest gap %lld ms, STOP ran %lld ms after it was due, "
