@@ -78,7 +78,8 @@ QString LogAccessible::text(int startOffset, int endOffset) const
     return text;
 }
 
-std::pair<int, int> LogAccessible::span(int offset, QAccessible::TextBoundaryType boundaryType) const
+std::pair<int, int> LogAccessible::span(int offset,
+                                        QAccessible::TextBoundaryType boundaryType) const
 {
     const MessageLog *l = log();
     const int count = characterCount();

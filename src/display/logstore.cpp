@@ -34,8 +34,8 @@ class LogStore::Block
 public:
     explicit Block(std::size_t bytes) : m_size(pageRounded(bytes))
     {
-        void *memory = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                              -1, 0);
+        void *memory =
+            ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED)
             throw std::bad_alloc();
         m_data = static_cast<std::byte *>(memory);

@@ -57,7 +57,7 @@ private:
     std::vector<std::unique_ptr<Block>> m_blocks;
     static constexpr std::size_t NoBlock = std::size_t(-1);
     std::size_t m_filling = NoBlock; // the text block that short lines go into
-    std::size_t m_used = 0;    // bytes taken in it
+    std::size_t m_used = 0;          // bytes taken in it
     std::vector<std::unique_ptr<Block>> m_index;
     qsizetype m_lineCount = 0;
     qint64 m_characterCount = 0;

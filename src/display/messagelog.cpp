@@ -20,8 +20,9 @@ namespace {
 
 // A full frame at 60 Hz: lines arriving faster than this are shown together.
 constexpr int RefreshMs = 16;
-// Layouts kept for lines out of sight before they are dropped.
-constexpr std::size_t LayoutsKept = 512;
+// Layouts kept for lines out of sight before they are dropped; a line of a whole datagram
+// holds megabytes of glyphs while laid out.
+constexpr std::size_t LayoutsKept = 32;
 // The store's look index has room for this many; later new looks share the last one.
 constexpr std::size_t MaxLooks = 65535;
 
@@ -41,7 +42,7 @@ QChar visibleBreak(QChar c)
     case QChar::LineSeparator:
     case QChar::ParagraphSeparator:
         return QChar(0x2424); // symbol for newline
-    case 0xFDD0: // a text document's own frame marks, shown as before
+    case 0xFDD0:              // a text document's own frame marks, shown as before
     case 0xFDD1:
         return QChar(QChar::ReplacementCharacter);
     default:
@@ -245,7 +246,8 @@ qint64 MessageLog::positionAt(QPoint point) const
             const QTextLine row = p.layout->lineAt(i);
             if (y < row.y() + row.height() || i == p.layout->lineCount() - 1)
                 return m_store.lineStart(p.line) +
-                       row.xToCursor(point.x() - LogLayout::Margin, QTextLine::CursorBetweenCharacters);
+                       row.xToCursor(point.x() - LogLayout::Margin,
+                                     QTextLine::CursorBetweenCharacters);
         }
     }
     const qsizetype last = placed.back().line;

@@ -10,8 +10,8 @@
 #include <QTimer>
 
 #include <memory>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QTextLayout;

@@ -18,8 +18,9 @@ private Q_SLOTS:
 void TestLogStore::append_keepsEveryLineWithItsLookInOrder_data()
 {
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("decoder lines") << QStringList{QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42"),
-                                                  QStringLiteral("134515   5  2345 ~ W9XYZ K1ABC RR73")};
+    QTest::newRow("decoder lines")
+        << QStringList{QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42"),
+                       QStringLiteral("134515   5  2345 ~ W9XYZ K1ABC RR73")};
     QTest::newRow("empty lines") << QStringList{QString(), QStringLiteral("x"), QString()};
     QTest::newRow("outside ASCII")
         << QStringList{QStringLiteral("CQ ÅÄÖ é e\u0301 Ω"), QStringLiteral("\U0001F600 中文 ok"),
@@ -48,8 +49,8 @@ void TestLogStore::append_keepsEveryLineWithItsLookInOrder()
         characters += line.size() + 1;
     QCOMPARE(store.characterCount(), characters * rounds);
     // Random access, from the far end back and across the middle.
-    for (qsizetype at : {store.lineCount() - 1, store.lineCount() / 2, qsizetype(0),
-                         store.lineCount() / 3 + 1}) {
+    for (qsizetype at :
+         {store.lineCount() - 1, store.lineCount() / 2, qsizetype(0), store.lineCount() / 3 + 1}) {
         const qsizetype i = at % lines.size();
         const qsizetype round = at / lines.size();
         QCOMPARE(store.text(at), lines.at(i));
@@ -62,9 +63,9 @@ void TestLogStore::append_keepsEveryLineWithItsLookInOrder()
 void TestLogStore::positions_countCharactersWithOneForEachLineBreak()
 {
     LogStore store;
-    store.append(QStringLiteral("ab"), 1);            // 0..1, break at 2
-    store.append(QString(), 0);                       // break at 3
-    store.append(QStringLiteral("\U0001F600c"), 2);   // 4..6, break at 7
+    store.append(QStringLiteral("ab"), 1);          // 0..1, break at 2
+    store.append(QString(), 0);                     // break at 3
+    store.append(QStringLiteral("\U0001F600c"), 2); // 4..6, break at 7
     QCOMPARE(store.lineStart(0), 0);
     QCOMPARE(store.lineStart(1), 3);
     QCOMPARE(store.lineStart(2), 4);

@@ -179,14 +179,15 @@ void TestMessageLog::append_keepsLineBreakCharactersInOneLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("LF, CR, CR LF") << QStringLiteral("a\nb\rc\r\nd")
-                                   << QStringLiteral("a\u240Ab\u240Dc\u240D\u240Ad");
+    QTest::newRow("LF, CR, CR LF")
+        << QStringLiteral("a\nb\rc\r\nd") << QStringLiteral("a\u240Ab\u240Dc\u240D\u240Ad");
     QTest::newRow("VT, FF") << QStringLiteral("a\vb\fc") << QStringLiteral("a\u240Bb\u240Cc");
     QTest::newRow("line and paragraph separators, NEL")
         << QStringLiteral("a\u2028b\u2029c\u0085d") << QStringLiteral("a\u2424b\u2424c\u2424d");
     QTest::newRow("frame marks") << QStringLiteral("a\uFDD0b\uFDD1c")
                                  << QStringLiteral("a\uFFFDb\uFFFDc");
-    QTest::newRow("break at both ends") << QStringLiteral("\nCQ\n") << QStringLiteral("\u240ACQ\u240A");
+    QTest::newRow("break at both ends")
+        << QStringLiteral("\nCQ\n") << QStringLiteral("\u240ACQ\u240A");
 }
 
 // One datagram is one line of the log, whatever it holds: the characters that would start a new
@@ -201,7 +202,8 @@ void TestMessageLog::append_keepsLineBreakCharactersInOneLine()
     f.log.addPlainLine(QStringLiteral("Error:\ny"));
 
     QCOMPARE(f.log.lineCount(), 3);
-    QCOMPARE(f.log.text(), QStringLiteral("Error: x\n") + shown + QStringLiteral("\nError:\u240Ay\n"));
+    QCOMPARE(f.log.text(),
+             QStringLiteral("Error: x\n") + shown + QStringLiteral("\nError:\u240Ay\n"));
     const int start = 9;
     const QColor orange(0xFF, 0xAF, 0x00);
     for (int i = 0; i < shown.size(); ++i)

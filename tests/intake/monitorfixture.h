@@ -48,25 +48,29 @@ struct LogLine
     friend bool operator==(const LogLine &, const LogLine &) = default;
 };
 
+inline LogLine logLine(const MessageLog &log, qsizetype i)
+{
+    LogLine line{log.lineText(i), {}, {}, 0, true};
+    const qint64 start = log.lineStart(i);
+    const LogCharAttributes first = log.attributesAt(start);
+    if (!line.text.isEmpty()) {
+        line.foreground = first.textColour;
+        line.background = first.background;
+        line.pointSize = first.pointSize;
+    }
+    for (qint64 at = start + 1; at < start + line.text.size(); ++at) {
+        const LogCharAttributes other = log.attributesAt(at);
+        if (other.textColour != line.foreground || other.background != line.background)
+            line.uniform = false;
+    }
+    return line;
+}
+
 inline QList<LogLine> logLines(const MessageLog &log)
 {
     QList<LogLine> lines;
-    for (qsizetype i = 0; i < log.lineCount(); ++i) {
-        LogLine line{log.lineText(i), {}, {}, 0, true};
-        const qint64 start = log.lineStart(i);
-        const LogCharAttributes first = log.attributesAt(start);
-        if (!line.text.isEmpty()) {
-            line.foreground = first.textColour;
-            line.background = first.background;
-            line.pointSize = first.pointSize;
-        }
-        for (qint64 at = start + 1; at < start + line.text.size(); ++at) {
-            const LogCharAttributes other = log.attributesAt(at);
-            if (other.textColour != line.foreground || other.background != line.background)
-                line.uniform = false;
-        }
-        lines << line;
-    }
+    for (qsizetype i = 0; i < log.lineCount(); ++i)
+        lines << logLine(log, i);
     return lines;
 }
 
