@@ -185,9 +185,10 @@ std::vector<MessageLog::Placed> MessageLog::placedLines() const
 {
     std::vector<Placed> placed;
     const qreal bottom = viewport()->height();
-    qreal top = LogLayout::Margin;
-    for (qsizetype line = verticalScrollBar()->value(); line < m_store.lineCount() && top < bottom;
-         ++line) {
+    // The margin above the text scrolls away with the first line, as in a text document.
+    const qsizetype topLine = verticalScrollBar()->value();
+    qreal top = topLine == 0 ? LogLayout::Margin : 0;
+    for (qsizetype line = topLine; line < m_store.lineCount() && top < bottom; ++line) {
         const QTextLayout &layout = layoutOf(line);
         placed.push_back({line, top, &layout});
         top += LogLayout::height(layout);
@@ -317,12 +318,13 @@ void MessageLog::refresh()
 // at the end of the range the newest line is in sight as a whole.
 void MessageLog::updateScrollRange()
 {
-    const qreal room = viewport()->height() - LogLayout::Margin;
+    const qreal room = viewport()->height();
     qsizetype first = m_store.lineCount();
     qreal used = 0;
     while (first > 0) {
         used += LogLayout::height(layoutOf(first - 1));
-        if (used > room && first < m_store.lineCount())
+        const qreal above = first == 1 ? LogLayout::Margin : 0;
+        if (used + above > room && first < m_store.lineCount())
             break;
         --first;
     }
@@ -332,22 +334,25 @@ void MessageLog::updateScrollRange()
     bar->setPageStep(inSight);
 }
 
+// One announcement for all the lines of a frame, so that a flood costs a screen reader no more
+// than a line a frame; of a flood it hears the last lines.
 void MessageLog::announceNewText()
 {
+    constexpr qint64 MostAnnounced = 4096;
     const qint64 end = m_store.characterCount();
     if (end <= m_announced)
         return;
-    if (QAccessible::isActive()) {
-        // One announcement for all the lines of the frame; a flood is read as its last lines.
-        constexpr qint64 MostAnnounced = 4096;
-        const qint64 from = std::max(m_announced, end - MostAnnounced);
-        QString added;
-        for (qsizetype line = m_store.lineAt(from); line < m_store.lineCount(); ++line)
-            added += m_store.text(line) + u'\n';
-        QAccessibleTextInsertEvent inserted(this, int(std::min<qint64>(from, INT_MAX)),
-                                            added.right(end - from));
-        QAccessible::updateAccessibility(&inserted);
+    if (!QAccessible::isActive()) {
+        m_announced = end;
+        return;
     }
+    const qint64 from = std::max(m_announced, end - MostAnnounced);
+    QString added;
+    for (qsizetype line = m_store.lineAt(from); line < m_store.lineCount(); ++line)
+        added += m_store.text(line) + u'\n';
+    QAccessibleTextInsertEvent inserted(this, int(std::min<qint64>(from, INT_MAX)),
+                                        added.right(end - from));
+    QAccessible::updateAccessibility(&inserted);
     m_announced = end;
 }
 

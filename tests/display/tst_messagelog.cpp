@@ -1,8 +1,11 @@
 #include "display/linecolours.h"
 #include "display/messagelog.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -56,6 +59,37 @@ struct LogFixture
     }
 };
 
+// Pixels of the shown log, counted by what they are.
+struct Shot
+{
+    QImage image;
+
+    explicit Shot(MessageLog &log) : image(log.viewport()->grab().toImage())
+    {
+        image.setDevicePixelRatio(1);
+    }
+
+    template <typename Pick> int count(QRect rect, Pick pick) const
+    {
+        int n = 0;
+        rect = rect.intersected(image.rect());
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (pick(image.pixelColor(x, y)))
+                    ++n;
+        return n;
+    }
+    int countOf(QRect rect, const QColor &colour) const
+    {
+        return count(rect, [&](const QColor &c) { return c == colour; });
+    }
+};
+
+bool isGrey(const QColor &c)
+{
+    return c.red() == c.green() && c.green() == c.blue();
+}
+
 QString longLine()
 {
     QString line = QStringLiteral("134500 -12  1234567 ~ CQ DX");
@@ -82,6 +116,11 @@ private Q_SLOTS:
     void longestLine_wrapsWithinTheViewAsOneLine();
     void wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite();
     void append_bringsViewBackToTheNewestLine();
+    void paint_coloursExactlyTheLinesCharactersOnEveryRow_data();
+    void paint_coloursExactlyTheLinesCharactersOnEveryRow();
+    void paint_staysWhiteWithBlackTextUnderADarkScheme();
+    void wheel_scrollsAndControlWheelKeepsTheFont();
+    void accessible_readsTheLogAsReadOnlyText();
 };
 
 void TestMessageLog::append_coloursExactlyEachLinesCharacters_data()
@@ -332,6 +371,161 @@ void TestMessageLog::append_bringsViewBackToTheNewestLine()
     QTRY_COMPARE(bar->value(), bar->maximum());
     QVERIFY(newestInSight());
     QVERIFY(!f.log.hasSelection());
+}
+
+void TestMessageLog::paint_coloursExactlyTheLinesCharactersOnEveryRow_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QColor>("background"); // invalid: a plain line in the log's defaults
+    const QColor orange(0xFF, 0xAF, 0x00);
+    const QColor green(0x66, 0xFF, 0x66);
+    QTest::newRow("coloured") << QStringLiteral("134515   5      2345 ~ W9XYZ K1ABC RR73")
+                              << orange;
+    QTest::newRow("plain") << QStringLiteral("Error: address in use") << QColor();
+    QTest::newRow("wrapped") << longLine() << orange;
+    QTest::newRow("outside ASCII")
+        << QStringLiteral("134500 -12 1234 ~ CQ \u00C5\u00C4\u00D6 \u4E2D\u6587 \U0001F600 ok")
+        << green;
+    QTest::newRow("unbroken, wrapped anywhere") << QString(2500, u'W') << green;
+}
+
+// What the user sees of a line: its background behind exactly its characters on every row it
+// takes, white from its end to the edge, and plain lines black on white.
+void TestMessageLog::paint_coloursExactlyTheLinesCharactersOnEveryRow()
+{
+    QFETCH(QString, line);
+    QFETCH(QColor, background);
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    f.log.addPlainLine(QStringLiteral("Error: before"));
+    if (background.isValid())
+        AddColoredLine(f.log, line, LineTextColour, background, LogFontSize);
+    else
+        f.log.addPlainLine(line);
+    f.log.addPlainLine(QStringLiteral("after"));
+    f.log.verticalScrollBar()->setValue(0);
+
+    const Shot shot(f.log);
+    const QColor white(Qt::white);
+    const qint64 start = f.log.lineStart(1);
+    const QList<LogRow> rows = f.log.rowsOf(1);
+    QCOMPARE(rows.size() > 1, line.size() > 60);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const LogRow &row = rows.at(i);
+        const QRect caret = f.log.characterRect(start + row.start);
+        if (caret.isEmpty() || caret.bottom() >= f.log.viewport()->height())
+            break; // the rest of a very long line is out of sight
+        const QRect span(caret.left() + 1, caret.top() + 1, int(row.width) - 2, caret.height() - 2);
+        const QRect rest(span.right() + 3, span.top(), f.log.viewport()->width(), span.height());
+        const QString where = QStringLiteral("row %1").arg(i);
+        if (background.isValid()) {
+            QVERIFY2(shot.countOf(span, background) > span.width() * span.height() / 3,
+                     qPrintable(where));
+            QVERIFY2(shot.countOf(span, white) == 0, qPrintable(where));
+        } else {
+            QVERIFY2(shot.count(span, isGrey) == span.width() * span.height(), qPrintable(where));
+            QVERIFY2(shot.count(span, [](const QColor &c) { return c.lightness() < 64; }) > 20,
+                     qPrintable(where));
+        }
+        if (i == rows.size() - 1)
+            QVERIFY2(shot.countOf(rest, white) ==
+                         rest.intersected(shot.image.rect()).width() * rest.height(),
+                     qPrintable(where));
+    }
+}
+
+void TestMessageLog::paint_staysWhiteWithBlackTextUnderADarkScheme()
+{
+    LogFixture f;
+    QPalette dark;
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::AlternateBase})
+        dark.setColor(role, QColor(0x20, 0x20, 0x20));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
+    f.log.setPalette(dark);
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    f.log.addPlainLine(QStringLiteral("Error: address in use"));
+
+    const Shot shot(f.log);
+    const QRect caret = f.log.characterRect(0);
+    const QRect text(caret.left(), caret.top(), int(f.log.rowsOf(0).constFirst().width),
+                     caret.height());
+    QVERIFY(shot.count(text, [](const QColor &c) { return c.lightness() < 64; }) > 20);
+    QCOMPARE(
+        shot.count(text, [](const QColor &c) { return c.lightness() > 64 && c != Qt::white; }) >
+            text.width() * text.height() / 2,
+        false);
+    const QRect below(0, caret.bottom() + 2, f.log.viewport()->width(),
+                      f.log.viewport()->height() - caret.bottom() - 2);
+    QCOMPARE(shot.countOf(below, Qt::white), below.width() * below.height());
+}
+
+void TestMessageLog::wheel_scrollsAndControlWheelKeepsTheFont()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    for (int i = 0; i < 200; ++i)
+        AddColoredLine(f.log, QStringLiteral("line %1").arg(i), LineTextColour,
+                       LineBackground(LineClass::Cq), LogFontSize);
+    QScrollBar *bar = f.log.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    const QFont plainFont = f.log.font();
+    const QFont lineFont = f.log.shownFont(0);
+
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        const QPointF at(f.log.viewport()->rect().center());
+        QWheelEvent event(at, f.log.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.log.viewport(), &event);
+    };
+    wheel(Qt::NoModifier);
+    const int afterWheel = bar->value();
+    QVERIFY(afterWheel < bar->maximum());
+    for (int notch = 0; notch < 3; ++notch)
+        wheel(Qt::ControlModifier);
+    QCOMPARE(f.log.font(), plainFont);
+    QCOMPARE(f.log.shownFont(0), lineFont);
+    QVERIFY(bar->value() <= afterWheel);
+}
+
+void TestMessageLog::accessible_readsTheLogAsReadOnlyText()
+{
+    LogFixture f;
+    f.log.setAccessibleName(QStringLiteral("message log"));
+    f.log.setAccessibleDescription(QStringLiteral("double click to clear"));
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    const QString first = QStringLiteral("134500 -12 1234 ~ CQ K1ABC FN42");
+    const QString second = QStringLiteral("Error: \u00C5 x");
+    AddColoredLine(f.log, first, LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    f.log.addPlainLine(second);
+
+    QAccessibleInterface *log = QAccessible::queryAccessibleInterface(&f.log);
+    QVERIFY(log);
+    QCOMPARE(log->text(QAccessible::Name), QStringLiteral("message log"));
+    QCOMPARE(log->text(QAccessible::Description), QStringLiteral("double click to clear"));
+    QVERIFY(log->state().readOnly);
+    QAccessibleTextInterface *text = log->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), f.log.text().size());
+    QCOMPARE(text->text(0, text->characterCount()), f.log.text());
+    QCOMPARE(text->text(3, 40), f.log.text().mid(3, 37));
+
+    int start = -1;
+    int end = -1;
+    const int inSecond = int(first.size()) + 3;
+    QCOMPARE(text->textAtOffset(inSecond, QAccessible::LineBoundary, &start, &end), second + u'\n');
+    QCOMPARE(start, int(first.size()) + 1);
+    QCOMPARE(end, text->characterCount());
+    QCOMPARE(text->textBeforeOffset(inSecond, QAccessible::LineBoundary, &start, &end),
+             first + u'\n');
+    QCOMPARE(start, 0);
+    QCOMPARE(text->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
+             QStringLiteral("134500"));
 }
 
 QTEST_MAIN(TestMessageLog)
