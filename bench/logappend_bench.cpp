@@ -66,7 +66,8 @@ std::chrono::nanoseconds threadCpuTime()
 class LogUnderTest
 {
 public:
-    LogUnderTest()
+    // Lines padded with more of a message to exactly `length` characters when it is above 0.
+    explicit LogUnderTest(int length = 0)
     {
         QFont font(QStringLiteral("Courier New"));
         font.setPixelSize(11);
@@ -86,17 +87,16 @@ public:
                     .arg(i % 10)
                     .arg(i % 90, 2, 10, QLatin1Char('0')));
             m_classes.append(i % 7 == 0 ? LineClass::Alert : cq ? LineClass::Cq : LineClass::Plain);
+            if (length > 0) {
+                QString &line = m_lines.last();
+                while (line.size() < length)
+                    line += QStringLiteral(" 73 GL");
+                line.truncate(length);
+            }
         }
     }
 
     int lineCount() const { return m_appended; }
-    double averageLength() const
-    {
-        qsizetype characters = 0;
-        for (const QString &line : m_lines)
-            characters += line.size();
-        return double(characters) / double(m_lines.size());
-    }
     MessageLog &log() { return m_log; }
 
     void clear()
@@ -248,10 +248,11 @@ int main(int argc, char **argv)
     const int largest = logSizes.back() > 0 ? logSizes.back() : 1'000'000;
     QCoreApplication::processEvents();
     const qint64 beforeLines = residentBytes();
-    auto longLog = std::make_unique<LogUnderTest>();
+    constexpr int MeasuredLength = 60;
+    auto longLog = std::make_unique<LogUnderTest>(MeasuredLength);
     longLog->growTo(largest);
     const qint64 withLines = residentBytes();
-    LogUnderTest shortLog;
+    LogUnderTest shortLog(MeasuredLength);
     shortLog.growTo(100);
     double shortPaintUs = 0;
     double longPaintUs = 0;
@@ -284,10 +285,10 @@ int main(int argc, char **argv)
         std::printf("  resident memory growth: %.0f bytes/line (0 -> %d lines, %.1f MB)\n",
                     static_cast<double>(largestGrowth.bytes) / largestGrowth.lines,
                     largestGrowth.lines, static_cast<double>(largestGrowth.bytes) / 1e6);
-    std::printf("\nOn a log of its own: %.0f bytes/line resident (0 -> %d lines of %.1f "
-                "characters on average, %.1f MB)\n",
-                static_cast<double>(withLines - beforeLines) / largest, largest,
-                shortLog.averageLength(), static_cast<double>(withLines - beforeLines) / 1e6);
+    std::printf("\nOn a log of its own: %.0f bytes/line resident (0 -> %d lines of %d "
+                "characters, %.1f MB)\n",
+                static_cast<double>(withLines - beforeLines) / largest, largest, MeasuredLength,
+                static_cast<double>(withLines - beforeLines) / 1e6);
     std::printf("  one paint of a full view: %.1f us at 100 lines, %.1f us at %d lines (%.2fx)\n",
                 shortPaintUs, longPaintUs, largest, longPaintUs / shortPaintUs);
     std::printf("  resident memory: %.1f MB before the lines, %.1f MB with them, %.1f MB after "
