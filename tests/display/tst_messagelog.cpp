@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -120,6 +121,8 @@ private Q_SLOTS:
     void paint_coloursExactlyTheLinesCharactersOnEveryRow();
     void paint_staysWhiteWithBlackTextUnderADarkScheme();
     void wheel_scrollsAndControlWheelKeepsTheFont();
+    void selection_copiesExactlyTheSelectedCharacters_data();
+    void selection_copiesExactlyTheSelectedCharacters();
     void accessible_readsTheLogAsReadOnlyText();
 };
 
@@ -490,6 +493,44 @@ void TestMessageLog::wheel_scrollsAndControlWheelKeepsTheFont()
     QCOMPARE(f.log.font(), plainFont);
     QCOMPARE(f.log.shownFont(0), lineFont);
     QVERIFY(bar->value() <= afterWheel);
+}
+
+void TestMessageLog::selection_copiesExactlyTheSelectedCharacters_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("inside a line") << 2 << 6;
+    QTest::newRow("backwards") << 6 << 2;
+    QTest::newRow("up to a line break") << 3 << 8;
+    QTest::newRow("across three lines") << 5 << 20;
+    QTest::newRow("to the end") << 12 << 1000;
+    QTest::newRow("nothing") << 4 << 4;
+}
+
+void TestMessageLog::selection_copiesExactlyTheSelectedCharacters()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, cursor);
+    LogFixture f;
+    AddColoredLine(f.log, QStringLiteral("CQ AB1"), LineTextColour, LineBackground(LineClass::Cq),
+                   LogFontSize);
+    f.log.addPlainLine(QStringLiteral("\u00C5rror"));
+    f.log.addPlainLine(QString());
+    AddColoredLine(f.log, QStringLiteral("\U0001F600 K1ABC"), LineTextColour,
+                   LineBackground(LineClass::Alert), LogFontSize);
+    const QString all = f.log.text();
+
+    f.log.setSelection(anchor, cursor);
+    const int from = std::min(anchor, cursor);
+    const int to = std::min<int>(std::max(anchor, cursor), int(all.size()));
+    QCOMPARE(f.log.hasSelection(), to > from);
+    QCOMPARE(f.log.selectedText(), all.mid(from, to - from));
+    f.log.copy();
+    if (to > from)
+        QCOMPARE(QGuiApplication::clipboard()->text(), all.mid(from, to - from));
+
+    f.log.selectAll();
+    QCOMPARE(f.log.selectedText(), all);
 }
 
 void TestMessageLog::accessible_readsTheLogAsReadOnlyText()
