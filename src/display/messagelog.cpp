@@ -23,6 +23,7 @@ constexpr int RefreshMs = 16;
 // Layouts kept for lines out of sight before they are dropped; a line of a whole datagram
 // holds megabytes of glyphs while laid out.
 constexpr std::size_t LayoutsKept = 32;
+constexpr qsizetype CharactersKept = 200'000;
 // The store's look index has room for this many; later new looks share the last one.
 constexpr std::size_t MaxLooks = 65535;
 
@@ -193,7 +194,10 @@ std::vector<MessageLog::Placed> MessageLog::placedLines() const
         placed.push_back({line, top, &layout});
         top += LogLayout::height(layout);
     }
-    if (m_layouts.size() > LayoutsKept + placed.size()) {
+    qsizetype laidOut = 0;
+    for (const auto &[line, layout] : m_layouts)
+        laidOut += layout ? layout->text().size() : 0;
+    if (m_layouts.size() > LayoutsKept + placed.size() || laidOut > CharactersKept) {
         // Keep the lines in sight; whatever else was laid out is cheap to lay out again.
         std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> kept;
         for (const Placed &p : placed)
