@@ -4,8 +4,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -123,6 +126,7 @@ private Q_SLOTS:
     void wheel_scrollsAndControlWheelKeepsTheFont();
     void selection_copiesExactlyTheSelectedCharacters_data();
     void selection_copiesExactlyTheSelectedCharacters();
+    void contextMenu_offersCopyOfTheSelectionAndSelectAll();
     void accessible_readsTheLogAsReadOnlyText();
 };
 
@@ -531,6 +535,41 @@ void TestMessageLog::selection_copiesExactlyTheSelectedCharacters()
 
     f.log.selectAll();
     QCOMPARE(f.log.selectedText(), all);
+}
+
+void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    AddColoredLine(f.log, QStringLiteral("CQ AB1CD FN42"), LineTextColour,
+                   LineBackground(LineClass::Cq), LogFontSize);
+    f.log.addPlainLine(QStringLiteral("Error: x"));
+    f.log.setSelection(3, 8);
+
+    // The menu runs its own loop; it is read and worked from inside it.
+    QStringList offered;
+    bool copyEnabled = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            const QString name = action->text().remove(u'&');
+            offered << name;
+            if (name == QLatin1String("Copy"))
+                copyEnabled = action->isEnabled();
+        }
+        menu->actions().constFirst()->trigger();
+        menu->close();
+    });
+    const QPoint at = f.log.viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.log.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.log.viewport(), &event);
+
+    QCOMPARE(offered, (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All")}));
+    QVERIFY(copyEnabled);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("AB1CD"));
 }
 
 void TestMessageLog::accessible_readsTheLogAsReadOnlyText()
