@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,7 @@ void MessageLog::clear()
     m_looks.resize(1);
     dropLayouts();
     m_anchor = m_cursor = 0;
+    m_topRow = 0;
     m_selecting = false;
     m_follow = false;
     if (m_announced > 0 && QAccessible::isActive()) {
@@ -189,6 +191,11 @@ std::vector<MessageLog::Placed> MessageLog::placedLines() const
     // The margin above the text scrolls away with the first line, as in a text document.
     const qsizetype topLine = verticalScrollBar()->value();
     qreal top = topLine == 0 ? LogLayout::Margin : 0;
+    if (m_topRow > 0 && topLine < m_store.lineCount()) {
+        const QTextLayout &first = layoutOf(topLine);
+        if (first.lineCount() > 0)
+            top = -first.lineAt(std::min(m_topRow, first.lineCount() - 1)).y();
+    }
     for (qsizetype line = topLine; line < m_store.lineCount() && top < bottom; ++line) {
         const QTextLayout &layout = layoutOf(line);
         placed.push_back({line, top, &layout});
@@ -311,8 +318,10 @@ void MessageLog::copy(QClipboard::Mode mode) const
 void MessageLog::refresh()
 {
     updateScrollRange();
-    if (m_follow)
+    if (m_follow) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        m_topRow = 0;
+    }
     m_follow = false;
     viewport()->update();
     announceNewText();
@@ -398,7 +407,38 @@ void MessageLog::resizeEvent(QResizeEvent *event)
 
 void MessageLog::scrollContentsBy(int, int)
 {
+    m_topRow = 0;
     viewport()->update();
+}
+
+// The scroll bar moves by whole lines; a line taller than the view (a whole datagram's text)
+// is wheeled through row by row before the next line comes up.
+void MessageLog::wheelEvent(QWheelEvent *event)
+{
+    const int rowsDown = -event->angleDelta().y() * QApplication::wheelScrollLines() / 120;
+    const qsizetype topLine = verticalScrollBar()->value();
+    if ((event->modifiers() & Qt::ControlModifier) || rowsDown == 0 ||
+        topLine >= m_store.lineCount()) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const QTextLayout &top = layoutOf(topLine);
+    if (LogLayout::height(top) <= viewport()->height()) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int row = m_topRow + rowsDown;
+    if (row < 0 && m_topRow == 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    if (row >= top.lineCount()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    } else {
+        m_topRow = std::max(row, 0);
+        viewport()->update();
+    }
+    event->accept();
 }
 
 void MessageLog::mousePressEvent(QMouseEvent *event)

@@ -101,6 +101,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -143,6 +144,7 @@ private:
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     QTimer m_refreshTimer;
     bool m_follow = false;
+    int m_topRow = 0; // rows of the top line scrolled past, when it is taller than the view
     qint64 m_anchor = 0;
     qint64 m_cursor = 0;
     bool m_selecting = false;

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void paint_coloursExactlyTheLinesCharactersOnEveryRow();
     void paint_staysWhiteWithBlackTextUnderADarkScheme();
     void wheel_scrollsAndControlWheelKeepsTheFont();
+    void wheel_goesRowByRowThroughALineTallerThanTheView();
     void selection_copiesExactlyTheSelectedCharacters_data();
     void selection_copiesExactlyTheSelectedCharacters();
     void contextMenu_offersCopyOfTheSelectionAndSelectAll();
@@ -570,6 +571,49 @@ void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()
     QCOMPARE(offered, (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All")}));
     QVERIFY(copyEnabled);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("AB1CD"));
+}
+
+void TestMessageLog::wheel_goesRowByRowThroughALineTallerThanTheView()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    QString tall;
+    for (int i = 0; tall.size() < 20'000; ++i)
+        tall += QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0'));
+    AddColoredLine(f.log, tall, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
+    f.log.addPlainLine(QStringLiteral("after"));
+    QScrollBar *bar = f.log.verticalScrollBar();
+    QTRY_COMPARE(bar->maximum(), 1); // the short line fits below the tall one, not more
+    QCOMPARE(bar->value(), 1);
+    bar->setValue(0);
+
+    const auto wheel = [&](int notches) {
+        const QPointF at(f.log.viewport()->rect().center());
+        QWheelEvent event(at, f.log.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.log.viewport(), &event);
+    };
+    const QList<LogRow> rows = f.log.rowsOf(0);
+    const auto rowInSight = [&](int row) {
+        const QRect caret = f.log.characterRect(rows.at(row).start);
+        return caret.top() >= 0 && caret.bottom() < f.log.viewport()->height();
+    };
+    QVERIFY(rowInSight(0));
+    QVERIFY(!rowInSight(int(rows.size()) - 1));
+
+    wheel(-2);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!rowInSight(0));
+    QVERIFY(rowInSight(6));
+    wheel(2);
+    QVERIFY(rowInSight(0));
+
+    // Past its last row the next line comes to the top.
+    for (qsizetype notch = 0; notch < rows.size() && bar->value() == 0; ++notch)
+        wheel(-1);
+    QCOMPARE(bar->value(), 1);
+    QVERIFY(f.log.viewport()->rect().contains(f.log.characterRect(f.log.lineStart(1))));
 }
 
 void TestMessageLog::accessible_readsTheLogAsReadOnlyText()
