@@ -142,7 +142,7 @@ struct ListeningMonitor
         form.PortEdit->setText(QString::number(port));
         form.StartButton->click();
     }
-    int lines() const { return form.Memo->blockCount() - 1; }
+    int lines() const { return int(form.Memo->lineCount()); }
 };
 
 // Runs the event loop until `done` holds or nothing new was logged for quietMs.
@@ -168,8 +168,9 @@ double sustainedRate(const std::vector<QByteArray> &records, int *logged)
 {
     ListeningMonitor monitor;
     std::atomic<int> lines{0};
-    QObject::connect(monitor.form.Memo, &QPlainTextEdit::blockCountChanged, monitor.form.Memo,
-                     [&lines](int blocks) { lines.store(blocks - 1, std::memory_order_release); });
+    QObject::connect(monitor.form.Memo, &MessageLog::linesChanged, monitor.form.Memo, [&] {
+        lines.store(int(monitor.form.Memo->lineCount()), std::memory_order_release);
+    });
     QElapsedTimer clock;
     clock.start();
     std::thread feed([&] {

@@ -1,19 +1,21 @@
 // Cost of appending one line to the message log as the log grows: time per line at 0, 100,000
-// and 1,000,000 lines, and the resident memory each line adds. A busy band fills about half a
-// million lines a day, and the log is never trimmed, so the cost must stay flat.
+// and 1,000,000 lines, the resident memory each line adds, the cost of painting a full view of
+// a short and of a long log, and the memory left after clearing a long log. A busy band fills
+// about half a million lines a day, and the log is never trimmed, so the cost must stay flat.
 //
 //     QT_QPA_PLATFORM=offscreen build/bench/logappend-bench
 //
 // Times are CPU time of the window's thread, so that other work on the machine does not count.
 // Each timed step is one coloured append followed by the event processing it causes (layout and
-// repaint of the view), which is what the window spends per received message. Growing the log to
-// a million lines takes a minute or two; the benchmark is not part of the test run.
+// repaint of the view), which is what the window spends per received message. The benchmark is
+// not part of the test run.
 #include "display/linecolours.h"
 #include "display/messagelog.h"
 #include "support/residentmemory.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -64,7 +66,8 @@ std::chrono::nanoseconds threadCpuTime()
 class LogUnderTest
 {
 public:
-    LogUnderTest()
+    // Lines padded with more of a message to exactly `length` characters when it is above 0.
+    explicit LogUnderTest(int length = 0)
     {
         QFont font(QStringLiteral("Courier New"));
         font.setPixelSize(11);
@@ -84,10 +87,17 @@ public:
                     .arg(i % 10)
                     .arg(i % 90, 2, 10, QLatin1Char('0')));
             m_classes.append(i % 7 == 0 ? LineClass::Alert : cq ? LineClass::Cq : LineClass::Plain);
+            if (length > 0) {
+                QString &line = m_lines.last();
+                while (line.size() < length)
+                    line += QStringLiteral(" 73 GL");
+                line.truncate(length);
+            }
         }
     }
 
     int lineCount() const { return m_appended; }
+    MessageLog &log() { return m_log; }
 
     void clear()
     {
@@ -119,6 +129,26 @@ private:
     QList<LineClass> m_classes;
     int m_appended = 0;
 };
+
+// CPU time of one paint of the whole view, median of many, each on lines not laid out before:
+// a width one pixel off in turn makes the view lay out again, at a top line in the middle.
+double medianPaintUs(LogUnderTest &log)
+{
+    MessageLog &view = log.log();
+    view.verticalScrollBar()->setValue(log.lineCount() / 2);
+    std::vector<double> paints;
+    for (int i = 0; i < 201; ++i) {
+        view.resize(325 + i % 2, 250);
+        view.verticalScrollBar()->setValue(log.lineCount() / 2);
+        QCoreApplication::processEvents();
+        const auto start = threadCpuTime();
+        view.viewport()->repaint();
+        paints.push_back(
+            std::chrono::duration<double, std::micro>(threadCpuTime() - start).count());
+    }
+    std::nth_element(paints.begin(), paints.begin() + paints.size() / 2, paints.end());
+    return paints[paints.size() / 2];
+}
 
 struct Figures
 {
@@ -213,6 +243,28 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // Memory and paint at the largest size on a log of its own, after every other log is gone.
+    logs.clear();
+    const int largest = logSizes.back() > 0 ? logSizes.back() : 1'000'000;
+    QCoreApplication::processEvents();
+    const qint64 beforeLines = residentBytes();
+    constexpr int MeasuredLength = 60;
+    auto longLog = std::make_unique<LogUnderTest>(MeasuredLength);
+    longLog->growTo(largest);
+    const qint64 withLines = residentBytes();
+    LogUnderTest shortLog(MeasuredLength);
+    shortLog.growTo(100);
+    double shortPaintUs = 0;
+    double longPaintUs = 0;
+    // Alternating, so that a change in the machine's load spreads over both.
+    for (int round = 0; round < 3; ++round) {
+        shortPaintUs += medianPaintUs(shortLog) / 3;
+        longPaintUs += medianPaintUs(*longLog) / 3;
+    }
+    longLog->clear();
+    const qint64 afterClear = residentBytes();
+    longLog.reset();
+
     if (reporter.medians.empty())
         return 0;
     std::printf("\nLog append, thread CPU time, median of %d repetitions of %d lines each "
@@ -226,12 +278,23 @@ int main(int argc, char **argv)
     const auto last = std::prev(reporter.medians.end());
     if (first != last && first->second.stepUs > 0 && first->second.appendUs > 0)
         std::printf("  cost at %d lines / cost at %d lines: %.2fx step, %.2fx append alone "
-                    "(limit 1.5x)\n",
+                    "(goal: at most 1.2x)\n",
                     last->first, first->first, last->second.stepUs / first->second.stepUs,
                     last->second.appendUs / first->second.appendUs);
     if (largestGrowth.lines > 0)
         std::printf("  resident memory growth: %.0f bytes/line (0 -> %d lines, %.1f MB)\n",
                     static_cast<double>(largestGrowth.bytes) / largestGrowth.lines,
                     largestGrowth.lines, static_cast<double>(largestGrowth.bytes) / 1e6);
+    std::printf("\nOn a log of its own: %.0f bytes/line resident (0 -> %d lines of %d "
+                "characters, %.1f MB)\n",
+                static_cast<double>(withLines - beforeLines) / largest, largest, MeasuredLength,
+                static_cast<double>(withLines - beforeLines) / 1e6);
+    std::printf("  one paint of a full view: %.1f us at 100 lines, %.1f us at %d lines (%.2fx)\n",
+                shortPaintUs, longPaintUs, largest, longPaintUs / shortPaintUs);
+    std::printf("  resident memory: %.1f MB before the lines, %.1f MB with them, %.1f MB after "
+                "clearing them (%.1f%% of before)\n",
+                static_cast<double>(beforeLines) / 1e6, static_cast<double>(withLines) / 1e6,
+                static_cast<double>(afterClear) / 1e6,
+                100.0 * static_cast<double>(afterClear) / static_cast<double>(beforeLines));
     return 0;
 }

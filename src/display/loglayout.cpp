@@ -1,49 +1,55 @@
 #include "display/loglayout.h"
 
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
+#include <QTextOption>
 
 #include <climits>
 #include <cmath>
 
-QRectF LogDocumentLayout::blockBoundingRect(const QTextBlock &block) const
-{
-    if (block.isValid() && block.length() > LongLineLength && block.layout()->lineCount() == 0)
-        layOutAnywhere(block);
-    return QPlainTextDocumentLayout::blockBoundingRect(block);
-}
+namespace LogLayout {
 
-// The base class's own row-by-row layout, with one difference: the wrap mode.
-void LogDocumentLayout::layOutAnywhere(const QTextBlock &block) const
+std::unique_ptr<QTextLayout> layOut(const QString &text, const QFont &font, qreal width,
+                                    const QColor &foreground, const QColor &background)
 {
-    QTextDocument *doc = document();
-    const qreal margin = doc->documentMargin();
-    QTextOption option = doc->defaultTextOption();
-    option.setWrapMode(QTextOption::WrapAnywhere);
-    QTextLayout *layout = block.layout();
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(text.size() >= LongLineLength ? QTextOption::WrapAnywhere
+                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
-
-    // While wrapping, the document is exactly as wide as the text width the view set.
-    qreal width = documentSize().width();
+    if (!text.isEmpty() && (foreground.isValid() || background.isValid())) {
+        QTextLayout::FormatRange look;
+        look.start = 0;
+        look.length = int(text.size());
+        if (foreground.isValid())
+            look.format.setForeground(foreground);
+        if (background.isValid())
+            look.format.setBackground(background);
+        layout->setFormats({look});
+    }
     if (width <= 0)
         width = qreal(INT_MAX);
-    width -= 2 * margin;
-
-    qreal height = 0;
+    qreal top = 0;
     layout->beginLayout();
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(width);
-        line.setPosition(QPointF(margin, height));
-        height += line.height();
-        if (line.leading() < 0)
-            height += std::ceil(line.leading());
+    for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        row.setLeadingIncluded(true);
+        row.setLineWidth(width);
+        row.setPosition(QPointF(0, top));
+        top += row.height();
+        if (row.leading() < 0)
+            top += std::ceil(row.leading());
     }
     layout->endLayout();
-
-    const int rowsBefore = doc->lineCount();
-    QTextBlock(block).setLineCount(block.isVisible() ? layout->lineCount() : 0);
-    if (doc->lineCount() != rowsBefore)
-        Q_EMIT const_cast<LogDocumentLayout *>(this)->documentSizeChanged(documentSize());
+    return layout;
 }
+
+qreal height(const QTextLayout &layout)
+{
+    if (layout.lineCount() == 0)
+        return 0;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    qreal bottom = last.y() + last.height();
+    if (last.leading() < 0)
+        bottom += std::ceil(last.leading());
+    return bottom;
+}
+
+} // namespace LogLayout

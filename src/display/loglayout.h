@@ -1,26 +1,30 @@
 #pragma once
 
-#include <QPlainTextDocumentLayout>
+#include <QFont>
+#include <QString>
+#include <QTextLayout>
 
-// The log's text layout. Lines the decoder sends wrap at word boundaries as usual; a line too
-// long for anyone to read (a hostile or broken sender's, up to a whole datagram) wraps at any
-// character instead. Word wrapping falls back to breaking anywhere only after searching the rest
-// of an unbroken word for every row, which for such a line costs seconds of a frozen window;
-// breaking anywhere from the start costs milliseconds and shows the same characters.
-class LogDocumentLayout : public QPlainTextDocumentLayout
-{
-    Q_OBJECT
+#include <memory>
 
-public:
-    // From this length on (about forty rows of the log) a line wraps at any character.
-    static constexpr int LongLineLength = 2000;
+// How one line of the log is broken into rows at the view's width. Lines the decoder sends wrap
+// at word boundaries as usual; a line too long for anyone to read (a hostile or broken sender's,
+// up to a whole datagram) wraps at any character instead. Word wrapping falls back to breaking
+// anywhere only after searching the rest of an unbroken word for every row, which for such a
+// line costs seconds of a frozen window; breaking anywhere from the start costs milliseconds and
+// shows the same characters.
+namespace LogLayout {
 
-    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+// From this length on (about forty rows of the log) a line wraps at any character.
+inline constexpr int LongLineLength = 2000;
+// Space between the view's edges and its text, as a text document leaves it.
+inline constexpr int Margin = 4;
 
-    // Every path to a block's layout, the view's painting and scrolling included, asks for its
-    // bounding rectangle first; a long line is laid out here before the base class would.
-    QRectF blockBoundingRect(const QTextBlock &block) const override;
+// The line laid out in rows no wider than width, the first row's top at 0; the text is drawn
+// in the given colours over exactly its own characters (invalid colours: none of its own).
+std::unique_ptr<QTextLayout> layOut(const QString &text, const QFont &font, qreal width,
+                                    const QColor &foreground, const QColor &background);
 
-private:
-    void layOutAnywhere(const QTextBlock &block) const;
-};
+// Height of the rows, spaced as a plain text document spaces them.
+qreal height(const QTextLayout &layout);
+
+} // namespace LogLayout

@@ -1,18 +1,37 @@
 #include "display/messagelog.h"
 
+#include "display/logaccessible.h"
 #include "display/loglayout.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QTextLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
-// The text cursor turns these into the start of a new row (or, for the line separator, a
-// forced break inside one), which would show one message as several lines. Each stands in the
-// log as a visible picture of itself, one character for one, so the line keeps its length and
-// its colour range.
+// A full frame at 60 Hz: lines arriving faster than this are shown together.
+constexpr int RefreshMs = 16;
+// Layouts kept for lines out of sight before they are dropped; a line of a whole datagram
+// holds megabytes of glyphs while laid out.
+constexpr std::size_t LayoutsKept = 32;
+constexpr qsizetype CharactersKept = 200'000;
+// The store's look index has room for this many; later new looks share the last one.
+constexpr std::size_t MaxLooks = 65535;
+
+// A text layout would start a new row at these (or, for the line separator, force a break
+// inside one), which would show one message as several lines. Each stands in the log as a
+// visible picture of itself, one character for one, so the line keeps its length and its
+// colour range.
 QChar visibleBreak(QChar c)
 {
     switch (c.unicode()) {
@@ -25,7 +44,7 @@ QChar visibleBreak(QChar c)
     case QChar::LineSeparator:
     case QChar::ParagraphSeparator:
         return QChar(0x2424); // symbol for newline
-    case 0xFDD0: // the document's own frame marks
+    case 0xFDD0:              // a text document's own frame marks, shown as before
     case 0xFDD1:
         return QChar(QChar::ReplacementCharacter);
     default:
@@ -42,120 +61,450 @@ QString oneRow(QString line)
 
 } // namespace
 
-MessageLog::MessageLog(QWidget *parent) : QPlainTextEdit(parent)
+MessageLog::MessageLog(QWidget *parent) : QAbstractScrollArea(parent)
 {
-    auto *log = new QTextDocument(this);
-    log->setDocumentLayout(new LogDocumentLayout(log));
-    log->setDefaultFont(font());
-    setDocument(log);
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LogAccessible::install();
+    m_looks.push_back({});
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // A day's log runs to hundreds of thousands of lines; an undo history would double its
-    // memory for nothing, since the user cannot edit.
-    setUndoRedoEnabled(false);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    // The log paints every pixel itself, white whatever the desktop's colour scheme.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(1);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(RefreshMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &MessageLog::refresh);
 }
 
-void MessageLog::changeEvent(QEvent *event)
-{
-    QPlainTextEdit::changeEvent(event);
-    // The document keeps the font it was created with; the log's lines are to be shown in the
-    // font the log has, also when it comes from the window only after construction.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::ParentChange)
-        document()->setDefaultFont(font());
-}
-
-void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    QPlainTextEdit::mouseDoubleClickEvent(event);
-    Q_EMIT doubleClicked();
-}
-
-void MessageLog::focusInEvent(QFocusEvent *event)
-{
-    QPlainTextEdit::focusInEvent(event);
-    Q_EMIT focusEntered();
-}
+MessageLog::~MessageLog() = default;
 
 void MessageLog::addColoredLine(const QString &line, const QColor &text, const QColor &background,
                                 qint16 pointSize)
 {
-    // Only what differs from the log's defaults goes into the format, so the face and style
-    // stay the window's font.
-    QTextCharFormat format;
-    format.setForeground(text);
-    format.setBackground(background);
-    if (pointSize > 0)
-        format.setFontPointSize(pointSize);
-    appendLine(line, format);
+    appendLine(line, lookOf({text, background, pointSize > 0 ? pointSize : qint16(0)}));
 }
 
 void MessageLog::addPlainLine(const QString &line)
 {
-    appendLine(line, QTextCharFormat());
+    appendLine(line, 0);
 }
 
-void MessageLog::appendLine(const QString &line, const QTextCharFormat &format)
+void MessageLog::appendLine(const QString &line, LogStore::Look look)
 {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    // The caret normally waits at the end and moves along with the insertion; only when the user
-    // has put it elsewhere (a click, a selection) is it brought back behind the newest line.
-    const bool caretAtEnd = textCursor().position() == cursor.position();
-    // One edit block: the layout and the view catch up once per line, not once per step.
-    cursor.beginEditBlock();
-    cursor.insertText(oneRow(line), format);
-    // The line break carries the default format, so the colour ends with the line's characters
-    // and the next line starts from the defaults.
-    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    cursor.endEditBlock();
-    if (!caretAtEnd || textCursor().hasSelection())
-        setTextCursor(cursor);
-    // Back to the end, also when the user had scrolled away. Scrolling the bar rather than
-    // asking for the caret to be made visible avoids laying out the new line before it is
-    // painted, and never stops a partial row short of the end.
-    QScrollBar *bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
+    m_store.append(oneRow(line), look);
+    m_follow = true;
+    if (!m_refreshTimer.isActive())
+        m_refreshTimer.start();
+    Q_EMIT linesChanged();
+}
+
+LogStore::Look MessageLog::lookOf(const Look &look)
+{
+    const auto known = std::find(m_looks.begin(), m_looks.end(), look);
+    if (known != m_looks.end())
+        return LogStore::Look(known - m_looks.begin());
+    if (m_looks.size() < MaxLooks)
+        m_looks.push_back(look);
+    return LogStore::Look(m_looks.size() - 1);
+}
+
+void MessageLog::clear()
+{
+    m_store.clear();
+    m_looks.resize(1);
+    dropLayouts();
+    m_anchor = m_cursor = 0;
+    m_topRow = 0;
+    m_selecting = false;
+    m_follow = false;
+    if (m_announced > 0 && QAccessible::isActive()) {
+        QAccessibleTextRemoveEvent removed(this, 0, QString());
+        QAccessible::updateAccessibility(&removed);
+    }
+    m_announced = 0;
+    m_refreshTimer.stop();
+    updateScrollRange();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+    Q_EMIT linesChanged();
 }
 
 QString MessageLog::text() const
 {
-    return toPlainText();
+    QString all;
+    all.reserve(qsizetype(m_store.characterCount()));
+    for (qsizetype line = 0; line < m_store.lineCount(); ++line)
+        all += m_store.text(line) + u'\n';
+    return all;
 }
 
-LogCharAttributes MessageLog::attributesAt(int position) const
+LogCharAttributes MessageLog::attributesAt(qint64 position) const
 {
-    const QTextBlock block = document()->findBlock(position);
-    if (!block.isValid())
+    const qsizetype line = m_store.lineAt(position);
+    if (position < 0 || line >= m_store.lineCount())
         return {};
-    QTextCharFormat format;
-    const int lineBreak = block.position() + block.length() - 1;
-    if (position >= lineBreak) {
-        // A block's own character format is the one of the line break in front of it.
-        const QTextBlock next = block.next();
-        if (!next.isValid())
+    LogCharAttributes attributes{font().family(), 0, {}, {}};
+    if (position - m_store.lineStart(line) >= m_store.length(line))
+        return attributes; // the line break keeps the defaults
+    const Look &look = m_looks.at(m_store.look(line));
+    attributes.pointSize = look.pointSize;
+    attributes.textColour = look.text;
+    attributes.background = look.background;
+    return attributes;
+}
+
+QFont MessageLog::fontOf(const Look &look) const
+{
+    QFont shown = font();
+    if (look.pointSize > 0)
+        shown.setPointSize(look.pointSize);
+    return shown;
+}
+
+qreal MessageLog::textWidth() const
+{
+    return qreal(viewport()->width() - 2 * LogLayout::Margin);
+}
+
+const QTextLayout &MessageLog::layoutOf(qsizetype line) const
+{
+    std::unique_ptr<QTextLayout> &layout = m_layouts[line];
+    if (!layout) {
+        const Look &look = m_looks.at(m_store.look(line));
+        layout = LogLayout::layOut(m_store.text(line), fontOf(look), textWidth(), look.text,
+                                   look.background);
+    }
+    return *layout;
+}
+
+void MessageLog::dropLayouts()
+{
+    m_layouts.clear();
+}
+
+std::vector<MessageLog::Placed> MessageLog::placedLines() const
+{
+    std::vector<Placed> placed;
+    const qreal bottom = viewport()->height();
+    // The margin above the text scrolls away with the first line, as in a text document.
+    const qsizetype topLine = verticalScrollBar()->value();
+    qreal top = topLine == 0 ? LogLayout::Margin : 0;
+    if (m_topRow > 0 && topLine < m_store.lineCount()) {
+        const QTextLayout &first = layoutOf(topLine);
+        if (first.lineCount() > 0)
+            top = -first.lineAt(std::min(m_topRow, first.lineCount() - 1)).y();
+    }
+    for (qsizetype line = topLine; line < m_store.lineCount() && top < bottom; ++line) {
+        const QTextLayout &layout = layoutOf(line);
+        placed.push_back({line, top, &layout});
+        top += LogLayout::height(layout);
+    }
+    qsizetype laidOut = 0;
+    for (const auto &[line, layout] : m_layouts)
+        laidOut += layout ? layout->text().size() : 0;
+    if (m_layouts.size() > LayoutsKept + placed.size() || laidOut > CharactersKept) {
+        // Keep the lines in sight; whatever else was laid out is cheap to lay out again.
+        std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> kept;
+        for (const Placed &p : placed)
+            kept[p.line] = std::move(m_layouts[p.line]);
+        m_layouts = std::move(kept);
+    }
+    return placed;
+}
+
+QList<LogRow> MessageLog::rowsOf(qsizetype line) const
+{
+    QList<LogRow> rows;
+    if (line < 0 || line >= m_store.lineCount())
+        return rows;
+    const QTextLayout &layout = layoutOf(line);
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine row = layout.lineAt(i);
+        rows.append({row.textStart(), row.textLength(), row.naturalTextWidth()});
+    }
+    return rows;
+}
+
+QRect MessageLog::characterRect(qint64 position) const
+{
+    const qsizetype line = m_store.lineAt(position);
+    for (const Placed &p : placedLines()) {
+        if (p.line != line)
+            continue;
+        const int offset = int(position - m_store.lineStart(line));
+        const QTextLine row = p.layout->lineForTextPosition(offset);
+        if (!row.isValid())
             return {};
-        format = next.charFormat();
-    } else {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.contains(position)) {
-                format = fragment.charFormat();
-                break;
-            }
+        const qreal x = LogLayout::Margin + row.cursorToX(offset);
+        return QRectF(x, p.top + row.y(), 1, row.height()).toAlignedRect();
+    }
+    return {};
+}
+
+qint64 MessageLog::positionAt(QPoint point) const
+{
+    const std::vector<Placed> placed = placedLines();
+    if (placed.empty())
+        return m_store.characterCount();
+    if (point.y() < placed.front().top)
+        return m_store.lineStart(placed.front().line);
+    for (const Placed &p : placed) {
+        const qreal y = point.y() - p.top;
+        if (y >= LogLayout::height(*p.layout))
+            continue;
+        for (int i = 0; i < p.layout->lineCount(); ++i) {
+            const QTextLine row = p.layout->lineAt(i);
+            if (y < row.y() + row.height() || i == p.layout->lineCount() - 1)
+                return m_store.lineStart(p.line) +
+                       row.xToCursor(point.x() - LogLayout::Margin,
+                                     QTextLine::CursorBetweenCharacters);
         }
     }
-    LogCharAttributes attributes;
-    attributes.fontFamily = format.hasProperty(QTextFormat::FontFamilies)
-                                ? format.fontFamilies().toStringList().value(0)
-                                : document()->defaultFont().family();
-    if (format.hasProperty(QTextFormat::FontPointSize))
-        attributes.pointSize = format.fontPointSize();
-    if (format.hasProperty(QTextFormat::ForegroundBrush))
-        attributes.textColour = format.foreground().color();
-    if (format.hasProperty(QTextFormat::BackgroundBrush))
-        attributes.background = format.background().color();
-    return attributes;
+    const qsizetype last = placed.back().line;
+    return m_store.lineStart(last) + m_store.length(last);
+}
+
+QString MessageLog::selectedText() const
+{
+    const qint64 from = std::min(m_anchor, m_cursor);
+    const qint64 to = std::max(m_anchor, m_cursor);
+    QString selected;
+    for (qsizetype line = m_store.lineAt(from); line < m_store.lineCount(); ++line) {
+        const qint64 start = m_store.lineStart(line);
+        if (start >= to)
+            break;
+        const QString text = m_store.text(line) + u'\n';
+        const qint64 begin = std::max(from, start) - start;
+        const qint64 end = std::min(to, start + text.size()) - start;
+        selected += QStringView(text).mid(begin, end - begin);
+    }
+    return selected;
+}
+
+void MessageLog::setSelection(qint64 anchor, qint64 cursor)
+{
+    const qint64 end = m_store.characterCount();
+    m_anchor = std::clamp<qint64>(anchor, 0, end);
+    m_cursor = std::clamp<qint64>(cursor, 0, end);
+    viewport()->update();
+    if (QAccessible::isActive()) {
+        QAccessibleTextSelectionEvent changed(this, int(std::min(m_anchor, m_cursor)),
+                                              int(std::max(m_anchor, m_cursor)));
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void MessageLog::selectAll()
+{
+    setSelection(0, m_store.characterCount());
+    copy(QClipboard::Selection);
+}
+
+void MessageLog::copy() const
+{
+    copy(QClipboard::Clipboard);
+}
+
+void MessageLog::copy(QClipboard::Mode mode) const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!hasSelection() || (mode == QClipboard::Selection && !clipboard->supportsSelection()))
+        return;
+    clipboard->setText(selectedText(), mode);
+}
+
+void MessageLog::refresh()
+{
+    updateScrollRange();
+    if (m_follow) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        m_topRow = 0;
+    }
+    m_follow = false;
+    viewport()->update();
+    announceNewText();
+}
+
+// The range ends at the first line from which the rest of the log fits in the view, so that
+// at the end of the range the newest line is in sight as a whole.
+void MessageLog::updateScrollRange()
+{
+    const qreal room = viewport()->height();
+    qsizetype first = m_store.lineCount();
+    qreal used = 0;
+    while (first > 0) {
+        used += LogLayout::height(layoutOf(first - 1));
+        const qreal above = first == 1 ? LogLayout::Margin : 0;
+        if (used + above > room && first < m_store.lineCount())
+            break;
+        --first;
+    }
+    const int inSight = int(std::max<qsizetype>(1, m_store.lineCount() - first));
+    QScrollBar *bar = verticalScrollBar();
+    bar->setRange(0, int(std::min<qsizetype>(first, INT_MAX)));
+    bar->setPageStep(inSight);
+}
+
+// One announcement for all the lines of a frame, so that a flood costs a screen reader no more
+// than a line a frame; of a flood it hears the last lines.
+void MessageLog::announceNewText()
+{
+    constexpr qint64 MostAnnounced = 4096;
+    const qint64 end = m_store.characterCount();
+    if (end <= m_announced)
+        return;
+    if (!QAccessible::isActive()) {
+        m_announced = end;
+        return;
+    }
+    const qint64 from = std::max(m_announced, end - MostAnnounced);
+    QString added;
+    for (qsizetype line = m_store.lineAt(from); line < m_store.lineCount(); ++line)
+        added += m_store.text(line) + u'\n';
+    QAccessibleTextInsertEvent inserted(this, int(std::min<qint64>(from, INT_MAX)),
+                                        added.right(end - from));
+    QAccessible::updateAccessibility(&inserted);
+    m_announced = end;
+}
+
+void MessageLog::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), Qt::white);
+    painter.setPen(Qt::black);
+    const qint64 from = std::min(m_anchor, m_cursor);
+    const qint64 to = std::max(m_anchor, m_cursor);
+    for (const Placed &p : placedLines()) {
+        QList<QTextLayout::FormatRange> selection;
+        const qint64 start = m_store.lineStart(p.line);
+        const qint64 end = start + m_store.length(p.line);
+        if (from < end && to > start) {
+            QTextLayout::FormatRange range;
+            range.start = int(std::max(from, start) - start);
+            range.length = int(std::min(to, end) - start) - range.start;
+            range.format.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
+            range.format.setForeground(
+                palette().brush(QPalette::Active, QPalette::HighlightedText));
+            selection.append(range);
+        }
+        p.layout->draw(&painter, QPointF(LogLayout::Margin, p.top), selection,
+                       QRectF(event->rect()));
+    }
+}
+
+void MessageLog::resizeEvent(QResizeEvent *event)
+{
+    QScrollBar *bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QAbstractScrollArea::resizeEvent(event);
+    dropLayouts();
+    updateScrollRange();
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+void MessageLog::scrollContentsBy(int, int)
+{
+    m_topRow = 0;
+    viewport()->update();
+}
+
+// The scroll bar moves by whole lines; a line taller than the view (a whole datagram's text)
+// is wheeled through row by row before the next line comes up.
+void MessageLog::wheelEvent(QWheelEvent *event)
+{
+    const int rowsDown = -event->angleDelta().y() * QApplication::wheelScrollLines() / 120;
+    const qsizetype topLine = verticalScrollBar()->value();
+    if ((event->modifiers() & Qt::ControlModifier) || rowsDown == 0 ||
+        topLine >= m_store.lineCount()) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const QTextLayout &top = layoutOf(topLine);
+    if (LogLayout::height(top) <= viewport()->height()) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const int row = m_topRow + rowsDown;
+    if (row < 0 && m_topRow == 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    if (row >= top.lineCount()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    } else {
+        m_topRow = std::max(row, 0);
+        viewport()->update();
+    }
+    event->accept();
+}
+
+void MessageLog::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const qint64 at = positionAt(event->position().toPoint());
+    const qint64 anchor = event->modifiers() & Qt::ShiftModifier ? m_anchor : at;
+    m_selecting = true;
+    setSelection(anchor, at);
+}
+
+void MessageLog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_selecting)
+        return;
+    QPoint at = event->position().toPoint();
+    // Dragging past either edge scrolls the log a line at a time.
+    QScrollBar *bar = verticalScrollBar();
+    if (at.y() < 0)
+        bar->setValue(bar->value() - 1);
+    else if (at.y() >= viewport()->height())
+        bar->setValue(bar->value() + 1);
+    setSelection(m_anchor, positionAt(at));
+}
+
+void MessageLog::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_selecting)
+        return;
+    m_selecting = false;
+    copy(QClipboard::Selection);
+}
+
+void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QAbstractScrollArea::mouseDoubleClickEvent(event);
+    Q_EMIT doubleClicked();
+}
+
+void MessageLog::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    QAction *copyAction = menu.addAction(tr("&Copy"), this, [this] { copy(); });
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(hasSelection());
+    QAction *all = menu.addAction(tr("Select All"), this, &MessageLog::selectAll);
+    all->setShortcut(QKeySequence::SelectAll);
+    all->setEnabled(m_store.lineCount() > 0);
+    menu.exec(event->globalPos());
+}
+
+void MessageLog::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    Q_EMIT focusEntered();
+}
+
+void MessageLog::changeEvent(QEvent *event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    // Lines are laid out in the log's font, also when it comes from the window only after
+    // construction.
+    if (event->type() == QEvent::FontChange) {
+        dropLayouts();
+        updateScrollRange();
+        viewport()->update();
+    }
 }

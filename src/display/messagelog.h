@@ -1,8 +1,20 @@
 #pragma once
 
+#include "display/logstore.h"
+
+#include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QColor>
-#include <QPlainTextEdit>
+#include <QFont>
 #include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class QTextLayout;
 
 // What one character of the log carries, read back independently of the widget behind the log.
 struct LogCharAttributes
@@ -15,16 +27,30 @@ struct LogCharAttributes
     friend bool operator==(const LogCharAttributes &, const LogCharAttributes &) = default;
 };
 
+// One row of a line as the view wraps it: where it starts in the line, how many characters it
+// shows and how wide they are drawn.
+struct LogRow
+{
+    int start = 0;
+    int length = 0;
+    qreal width = 0;
+};
+
 // The scrolling message log: read-only, wraps long lines, and grows without limit until cleared.
 // Lines go in as plain text, never as markup, so whatever the decoder sends shows verbatim;
 // characters that would break a line show as pictures of themselves, so one line stays one row.
 // Every append returns the view to the newest line; between appends the user may scroll back.
-class MessageLog : public QPlainTextEdit
+//
+// The lines live in a compact store; the view lays out and paints only the lines in sight and
+// scrolls by whole lines, so its cost does not grow with the log. However fast lines come, the
+// view catches up at most once a frame.
+class MessageLog : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
     explicit MessageLog(QWidget *parent = nullptr);
+    ~MessageLog() override;
 
     // Appends the line followed by a line break; text and background colour and the point size
     // (when above 0) apply to exactly the line's own characters, not to the line break.
@@ -32,24 +58,97 @@ public:
                         qint16 pointSize);
     // Appends the line, followed by a line break, in the log's default attributes.
     void addPlainLine(const QString &line);
-    // Removing every line is QPlainTextEdit::clear().
+    // Removes every line.
+    void clear();
+
+    bool isReadOnly() const { return true; }
 
     // Read-back: the whole text (every line followed by '\n'), and the attributes of the
     // character at a position counted from 0 with one position per line break.
     QString text() const;
-    LogCharAttributes attributesAt(int position) const;
+    LogCharAttributes attributesAt(qint64 position) const;
+
+    qsizetype lineCount() const { return m_store.lineCount(); }
+    qint64 characterCount() const { return m_store.characterCount(); }
+    QString lineText(qsizetype line) const { return m_store.text(line); }
+    // The font the line's characters are drawn in.
+    QFont shownFont(qsizetype line) const { return fontOf(m_looks.at(m_store.look(line))); }
+    qint64 lineStart(qsizetype line) const { return m_store.lineStart(line); }
+    qsizetype lineAt(qint64 position) const { return m_store.lineAt(position); }
+
+    // The line's rows at the view's present width.
+    QList<LogRow> rowsOf(qsizetype line) const;
+    // Where a character stands in the viewport, as a caret in front of it; empty when out of sight.
+    QRect characterRect(qint64 position) const;
+    // The text position nearest to a point of the viewport.
+    qint64 positionAt(QPoint point) const;
+
+    // The mouse selection, from and to any character of the log.
+    bool hasSelection() const { return m_anchor != m_cursor; }
+    QString selectedText() const;
+    void setSelection(qint64 anchor, qint64 cursor);
+    std::pair<qint64, qint64> selectionRange() const { return {m_anchor, m_cursor}; }
+    void selectAll();
+    void copy() const;
 
 Q_SIGNALS:
     void doubleClicked();
     void focusEntered();
+    // Each append and each clear, at once; the view itself follows a frame later.
+    void linesChanged();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    void appendLine(const QString &line, const QTextCharFormat &format);
+    // The looks a line can wear; look 0 is the log's own defaults.
+    struct Look
+    {
+        QColor text;
+        QColor background;
+        qint16 pointSize = 0;
+        friend bool operator==(const Look &, const Look &) = default;
+    };
+    // A line in sight: its index, the top of its first row in the viewport, its rows.
+    struct Placed
+    {
+        qsizetype line;
+        qreal top;
+        const QTextLayout *layout;
+    };
+
+    void appendLine(const QString &line, LogStore::Look look);
+    void copy(QClipboard::Mode mode) const;
+    LogStore::Look lookOf(const Look &look);
+    QFont fontOf(const Look &look) const;
+    const QTextLayout &layoutOf(qsizetype line) const;
+    void dropLayouts();
+    std::vector<Placed> placedLines() const;
+    qreal textWidth() const;
+    void refresh();
+    void updateScrollRange();
+    void announceNewText();
+
+    LogStore m_store;
+    std::vector<Look> m_looks;
+    mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
+    QTimer m_refreshTimer;
+    bool m_follow = false;
+    int m_topRow = 0; // rows of the top line scrolled past, when it is taller than the view
+    qint64 m_anchor = 0;
+    qint64 m_cursor = 0;
+    bool m_selecting = false;
+    qint64 m_announced = 0; // characters a screen reader has been told of
 };
 
 // The log's coloured append, as the reception calls it.

@@ -88,7 +88,7 @@ void TestMainForm::created_controlsHaveTheirPlacesAndTexts()
     else if (auto *button = qobject_cast<QAbstractButton *>(control))
         shown = button->text();
     else if (auto *log = qobject_cast<MessageLog *>(control))
-        shown = log->toPlainText();
+        shown = log->text();
     QCOMPARE(shown, text);
     if (name != QLatin1String("TimeLabel"))
         QCOMPARE(control->font().pixelSize(), 11);

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 namespace {
@@ -35,8 +34,7 @@ struct FormFixture
 
     QPoint pointOfLine(int line) const
     {
-        QTextCursor cursor(form.Memo->document()->findBlockByNumber(line));
-        return form.Memo->cursorRect(cursor).center() + QPoint(2, 0);
+        return form.Memo->characterRect(form.Memo->lineStart(line)).center() + QPoint(2, 0);
     }
 };
 
@@ -70,10 +68,9 @@ void TestDisplayWiring::log_showsItsLinesInTheWindowsFixedPitchFont()
     FormFixture fixture;
     QVERIFY(fixture.activate());
     fixture.addLines(1);
-    const QTextCharFormat shown =
-        fixture.form.Memo->document()->firstBlock().begin().fragment().charFormat();
-    QCOMPARE(QFontInfo(shown.font()).family(), QFontInfo(fixture.form.font()).family());
-    QVERIFY(QFontInfo(shown.font()).fixedPitch());
+    const QFont shown = fixture.form.Memo->shownFont(0);
+    QCOMPARE(QFontInfo(shown).family(), QFontInfo(fixture.form.font()).family());
+    QVERIFY(QFontInfo(shown).fixedPitch());
     QCOMPARE(fixture.form.Memo->attributesAt(0).fontFamily, fixture.form.font().family());
 }
 
@@ -111,7 +108,7 @@ void TestDisplayWiring::click_leavesNoFocusInLogButMouseSelectionCopies()
     QVERIFY(!f.form.Memo->hasFocus());
     QTest::mouseMove(viewport, f.pointOfLine(3));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, f.pointOfLine(3));
-    const QString selected = f.form.Memo->textCursor().selectedText();
+    const QString selected = f.form.Memo->selectedText();
     QVERIFY(selected.contains(QStringLiteral("K2ABC")));
 
     // The right button that opens the context menu bounces the focus as well; the selection
@@ -119,7 +116,7 @@ void TestDisplayWiring::click_leavesNoFocusInLogButMouseSelectionCopies()
     QTest::mousePress(viewport, Qt::RightButton, {}, f.pointOfLine(2));
     QTest::mouseRelease(viewport, Qt::RightButton, {}, f.pointOfLine(2));
     QCOMPARE(QApplication::focusWidget(), f.form.DummyEdit);
-    QCOMPARE(f.form.Memo->textCursor().selectedText(), selected);
+    QCOMPARE(f.form.Memo->selectedText(), selected);
     f.form.Memo->copy();
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QString(selected).replace(QChar::ParagraphSeparator, u'\n'));

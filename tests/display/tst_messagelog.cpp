@@ -1,11 +1,15 @@
 #include "display/linecolours.h"
 #include "display/messagelog.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
+#include <QTimer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -59,6 +63,37 @@ struct LogFixture
     }
 };
 
+// Pixels of the shown log, counted by what they are.
+struct Shot
+{
+    QImage image;
+
+    explicit Shot(MessageLog &log) : image(log.viewport()->grab().toImage())
+    {
+        image.setDevicePixelRatio(1);
+    }
+
+    template <typename Pick> int count(QRect rect, Pick pick) const
+    {
+        int n = 0;
+        rect = rect.intersected(image.rect());
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (pick(image.pixelColor(x, y)))
+                    ++n;
+        return n;
+    }
+    int countOf(QRect rect, const QColor &colour) const
+    {
+        return count(rect, [&](const QColor &c) { return c == colour; });
+    }
+};
+
+bool isGrey(const QColor &c)
+{
+    return c.red() == c.green() && c.green() == c.blue();
+}
+
 QString longLine()
 {
     QString line = QStringLiteral("134500 -12  1234567 ~ CQ DX");
@@ -85,6 +120,15 @@ private Q_SLOTS:
     void longestLine_wrapsWithinTheViewAsOneLine();
     void wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite();
     void append_bringsViewBackToTheNewestLine();
+    void paint_coloursExactlyTheLinesCharactersOnEveryRow_data();
+    void paint_coloursExactlyTheLinesCharactersOnEveryRow();
+    void paint_staysWhiteWithBlackTextUnderADarkScheme();
+    void wheel_scrollsAndControlWheelKeepsTheFont();
+    void wheel_goesRowByRowThroughALineTallerThanTheView();
+    void selection_copiesExactlyTheSelectedCharacters_data();
+    void selection_copiesExactlyTheSelectedCharacters();
+    void contextMenu_offersCopyOfTheSelectionAndSelectAll();
+    void accessible_readsTheLogAsReadOnlyText();
 };
 
 void TestMessageLog::append_coloursExactlyEachLinesCharacters_data()
@@ -164,8 +208,6 @@ void TestMessageLog::append_coloursExactlyEachLinesCharacters()
                                       describe(expected.at(position)))));
         }
     }
-    // A day's log must not carry an undo history, not even after a clear.
-    QVERIFY(!f.log.document()->isUndoRedoEnabled());
 }
 
 void TestMessageLog::append_takesMarkupAsPlainText()
@@ -177,21 +219,22 @@ void TestMessageLog::append_takesMarkupAsPlainText()
     QCOMPARE(f.log.text(), markup + u'\n' + QStringLiteral("Error: <i>x</i>\n"));
     QCOMPARE(f.log.attributesAt(0).background, QColor(0x66, 0xFF, 0x66));
     QCOMPARE(f.log.attributesAt(markup.size() - 1).background, QColor(0x66, 0xFF, 0x66));
-    QVERIFY(!f.log.document()->toHtml().contains(QLatin1String("<img")));
+    QCOMPARE(f.log.lineText(0), markup);
 }
 
 void TestMessageLog::append_keepsLineBreakCharactersInOneLine_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("LF, CR, CR LF") << QStringLiteral("a\nb\rc\r\nd")
-                                   << QStringLiteral("a\u240Ab\u240Dc\u240D\u240Ad");
+    QTest::newRow("LF, CR, CR LF")
+        << QStringLiteral("a\nb\rc\r\nd") << QStringLiteral("a\u240Ab\u240Dc\u240D\u240Ad");
     QTest::newRow("VT, FF") << QStringLiteral("a\vb\fc") << QStringLiteral("a\u240Bb\u240Cc");
     QTest::newRow("line and paragraph separators, NEL")
         << QStringLiteral("a\u2028b\u2029c\u0085d") << QStringLiteral("a\u2424b\u2424c\u2424d");
     QTest::newRow("frame marks") << QStringLiteral("a\uFDD0b\uFDD1c")
                                  << QStringLiteral("a\uFFFDb\uFFFDc");
-    QTest::newRow("break at both ends") << QStringLiteral("\nCQ\n") << QStringLiteral("\u240ACQ\u240A");
+    QTest::newRow("break at both ends")
+        << QStringLiteral("\nCQ\n") << QStringLiteral("\u240ACQ\u240A");
 }
 
 // One datagram is one line of the log, whatever it holds: the characters that would start a new
@@ -205,8 +248,9 @@ void TestMessageLog::append_keepsLineBreakCharactersInOneLine()
     AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
     f.log.addPlainLine(QStringLiteral("Error:\ny"));
 
-    QCOMPARE(f.log.document()->blockCount(), 4); // three lines and the empty one behind them
-    QCOMPARE(f.log.text(), QStringLiteral("Error: x\n") + shown + QStringLiteral("\nError:\u240Ay\n"));
+    QCOMPARE(f.log.lineCount(), 3);
+    QCOMPARE(f.log.text(),
+             QStringLiteral("Error: x\n") + shown + QStringLiteral("\nError:\u240Ay\n"));
     const int start = 9;
     const QColor orange(0xFF, 0xAF, 0x00);
     for (int i = 0; i < shown.size(); ++i)
@@ -239,26 +283,24 @@ void TestMessageLog::longestLine_wrapsWithinTheViewAsOneLine()
     AddColoredLine(f.log, longLine(), LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
     QCoreApplication::processEvents();
 
-    QCOMPARE(f.log.document()->blockCount(), 3);
-    const QTextBlock block = f.log.document()->firstBlock();
-    QCOMPARE(block.text(), line);
-    const QTextLayout *layout = block.layout();
-    QVERIFY(layout->lineCount() > line.size() / 80);
+    QCOMPARE(f.log.lineCount(), 2);
+    QCOMPARE(f.log.lineText(0), line);
+    const QList<LogRow> rows = f.log.rowsOf(0);
+    QVERIFY(rows.size() > line.size() / 80);
     qsizetype covered = 0;
-    for (int row = 0; row < layout->lineCount(); ++row) {
-        const QTextLine textLine = layout->lineAt(row);
-        QVERIFY(textLine.naturalTextWidth() <= f.log.viewport()->width());
-        covered += textLine.textLength();
+    for (const LogRow &row : rows) {
+        QVERIFY(row.width <= f.log.viewport()->width());
+        covered += row.length;
     }
     QCOMPARE(covered, line.size());
     QCOMPARE(f.log.attributesAt(int(line.size()) - 1).background, QColor(0x66, 0xFF, 0x66));
 
     // The readable line behind it breaks between words: no row starts inside one.
-    const QTextBlock next = block.next();
-    const QTextLayout *nextLayout = next.layout();
-    QVERIFY(nextLayout->lineCount() > 1);
-    for (int row = 1; row < nextLayout->lineCount(); ++row)
-        QCOMPARE(next.text().at(nextLayout->lineAt(row).textStart() - 1), QLatin1Char(' '));
+    const QString next = f.log.lineText(1);
+    const QList<LogRow> nextRows = f.log.rowsOf(1);
+    QVERIFY(nextRows.size() > 1);
+    for (qsizetype row = 1; row < nextRows.size(); ++row)
+        QCOMPARE(next.at(nextRows.at(row).start - 1), QLatin1Char(' '));
 }
 
 void TestMessageLog::wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite()
@@ -286,27 +328,22 @@ void TestMessageLog::wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite()
         return count;
     };
 
-    const auto caretAt = [&](int position) {
-        QTextCursor cursor(f.log.document());
-        cursor.setPosition(position);
-        return f.log.cursorRect(cursor);
-    };
+    const auto caretAt = [&](qint64 position) { return f.log.characterRect(position); };
 
-    const QTextBlock block = f.log.document()->firstBlock();
-    const QTextLayout *layout = block.layout();
-    QVERIFY2(layout->lineCount() > 1, "the long line should wrap");
-    for (int row = 0; row < layout->lineCount(); ++row) {
-        const QTextLine line = layout->lineAt(row);
-        const QRect first = caretAt(block.position() + line.textStart());
-        const QRect last = caretAt(block.position() + line.textStart() + line.textLength() - 1);
+    const QList<LogRow> rows = f.log.rowsOf(0);
+    QVERIFY2(rows.size() > 1, "the long line should wrap");
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const LogRow &line = rows.at(row);
+        const QRect first = caretAt(line.start);
+        const QRect last = caretAt(line.start + line.length - 1);
         QVERIFY2(orangeIn(QRectF(first.topLeft(), last.bottomLeft())) > 20,
                  qPrintable(QStringLiteral("row %1 of the wrapped line").arg(row)));
     }
 
     // Right of the short line's characters the row keeps the log's own white.
-    const QTextBlock next = block.next();
-    const QRect start = caretAt(next.position());
-    const QRect end = caretAt(next.position() + shortLine.size());
+    const qint64 next = f.log.lineStart(1);
+    const QRect start = caretAt(next);
+    const QRect end = caretAt(next + shortLine.size());
     QCOMPARE(end.top(), start.top());
     QVERIFY(orangeIn(QRectF(start.topLeft(), end.bottomLeft())) > 20);
     QCOMPARE(orangeIn(QRectF(QPointF(end.left() + 2, end.top()),
@@ -322,22 +359,297 @@ void TestMessageLog::append_bringsViewBackToTheNewestLine()
     for (int i = 0; i < 100; ++i)
         AddColoredLine(f.log, QStringLiteral("line %1").arg(i), LineTextColour,
                        LineBackground(LineClass::Plain), LogFontSize);
-    QCoreApplication::processEvents();
     QScrollBar *bar = f.log.verticalScrollBar();
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
-    QCOMPARE(f.log.textCursor().position(), f.log.document()->characterCount() - 1);
+    // The view catches up with the lines once a frame.
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    const auto newestInSight = [&] {
+        const QRect newest = f.log.characterRect(f.log.lineStart(f.log.lineCount() - 1));
+        return !newest.isEmpty() && f.log.viewport()->rect().contains(newest);
+    };
+    QVERIFY(newestInSight());
 
     // The user scrolls back; the log stays there until the next line comes.
     bar->setValue(0);
-    QCoreApplication::processEvents();
+    QTest::qWait(50);
     QCOMPARE(bar->value(), 0);
+    QVERIFY(!newestInSight());
 
     f.log.addPlainLine(QStringLiteral("Error: next"));
-    QCoreApplication::processEvents();
-    QCOMPARE(bar->value(), bar->maximum());
-    QCOMPARE(f.log.textCursor().position(), f.log.document()->characterCount() - 1);
-    QVERIFY(!f.log.textCursor().hasSelection());
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(newestInSight());
+    QVERIFY(!f.log.hasSelection());
+}
+
+void TestMessageLog::paint_coloursExactlyTheLinesCharactersOnEveryRow_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QColor>("background"); // invalid: a plain line in the log's defaults
+    const QColor orange(0xFF, 0xAF, 0x00);
+    const QColor green(0x66, 0xFF, 0x66);
+    QTest::newRow("coloured") << QStringLiteral("134515   5      2345 ~ W9XYZ K1ABC RR73")
+                              << orange;
+    QTest::newRow("plain") << QStringLiteral("Error: address in use") << QColor();
+    QTest::newRow("wrapped") << longLine() << orange;
+    QTest::newRow("outside ASCII")
+        << QStringLiteral("134500 -12 1234 ~ CQ \u00C5\u00C4\u00D6 \u4E2D\u6587 \U0001F600 ok")
+        << green;
+    QTest::newRow("unbroken, wrapped anywhere") << QString(2500, u'W') << green;
+}
+
+// What the user sees of a line: its background behind exactly its characters on every row it
+// takes, white from its end to the edge, and plain lines black on white.
+void TestMessageLog::paint_coloursExactlyTheLinesCharactersOnEveryRow()
+{
+    QFETCH(QString, line);
+    QFETCH(QColor, background);
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    f.log.addPlainLine(QStringLiteral("Error: before"));
+    if (background.isValid())
+        AddColoredLine(f.log, line, LineTextColour, background, LogFontSize);
+    else
+        f.log.addPlainLine(line);
+    f.log.addPlainLine(QStringLiteral("after"));
+    f.log.verticalScrollBar()->setValue(0);
+
+    const Shot shot(f.log);
+    const QColor white(Qt::white);
+    const qint64 start = f.log.lineStart(1);
+    const QList<LogRow> rows = f.log.rowsOf(1);
+    QCOMPARE(rows.size() > 1, line.size() > 60);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const LogRow &row = rows.at(i);
+        const QRect caret = f.log.characterRect(start + row.start);
+        if (caret.isEmpty() || caret.bottom() >= f.log.viewport()->height())
+            break; // the rest of a very long line is out of sight
+        const QRect span(caret.left() + 1, caret.top() + 1, int(row.width) - 2, caret.height() - 2);
+        const QRect rest(span.right() + 3, span.top(), f.log.viewport()->width(), span.height());
+        const QString where = QStringLiteral("row %1").arg(i);
+        if (background.isValid()) {
+            QVERIFY2(shot.countOf(span, background) > span.width() * span.height() / 3,
+                     qPrintable(where));
+            QVERIFY2(shot.countOf(span, white) == 0, qPrintable(where));
+        } else {
+            QVERIFY2(shot.count(span, isGrey) == span.width() * span.height(), qPrintable(where));
+            QVERIFY2(shot.count(span, [](const QColor &c) { return c.lightness() < 64; }) > 20,
+                     qPrintable(where));
+        }
+        if (i == rows.size() - 1)
+            QVERIFY2(shot.countOf(rest, white) ==
+                         rest.intersected(shot.image.rect()).width() * rest.height(),
+                     qPrintable(where));
+    }
+}
+
+void TestMessageLog::paint_staysWhiteWithBlackTextUnderADarkScheme()
+{
+    LogFixture f;
+    QPalette dark;
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::AlternateBase})
+        dark.setColor(role, QColor(0x20, 0x20, 0x20));
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
+        dark.setColor(role, QColor(0xEE, 0xEE, 0xEE));
+    f.log.setPalette(dark);
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    f.log.addPlainLine(QStringLiteral("Error: address in use"));
+
+    const Shot shot(f.log);
+    const QRect caret = f.log.characterRect(0);
+    const QRect text(caret.left(), caret.top(), int(f.log.rowsOf(0).constFirst().width),
+                     caret.height());
+    QVERIFY(shot.count(text, [](const QColor &c) { return c.lightness() < 64; }) > 20);
+    QCOMPARE(
+        shot.count(text, [](const QColor &c) { return c.lightness() > 64 && c != Qt::white; }) >
+            text.width() * text.height() / 2,
+        false);
+    const QRect below(0, caret.bottom() + 2, f.log.viewport()->width(),
+                      f.log.viewport()->height() - caret.bottom() - 2);
+    QCOMPARE(shot.countOf(below, Qt::white), below.width() * below.height());
+}
+
+void TestMessageLog::wheel_scrollsAndControlWheelKeepsTheFont()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    for (int i = 0; i < 200; ++i)
+        AddColoredLine(f.log, QStringLiteral("line %1").arg(i), LineTextColour,
+                       LineBackground(LineClass::Cq), LogFontSize);
+    QScrollBar *bar = f.log.verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    const QFont plainFont = f.log.font();
+    const QFont lineFont = f.log.shownFont(0);
+
+    const auto wheel = [&](Qt::KeyboardModifiers modifiers) {
+        const QPointF at(f.log.viewport()->rect().center());
+        QWheelEvent event(at, f.log.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.log.viewport(), &event);
+    };
+    wheel(Qt::NoModifier);
+    const int afterWheel = bar->value();
+    QVERIFY(afterWheel < bar->maximum());
+    for (int notch = 0; notch < 3; ++notch)
+        wheel(Qt::ControlModifier);
+    QCOMPARE(f.log.font(), plainFont);
+    QCOMPARE(f.log.shownFont(0), lineFont);
+    QVERIFY(bar->value() <= afterWheel);
+}
+
+void TestMessageLog::selection_copiesExactlyTheSelectedCharacters_data()
+{
+    QTest::addColumn<int>("anchor");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("inside a line") << 2 << 6;
+    QTest::newRow("backwards") << 6 << 2;
+    QTest::newRow("up to a line break") << 3 << 8;
+    QTest::newRow("across three lines") << 5 << 20;
+    QTest::newRow("to the end") << 12 << 1000;
+    QTest::newRow("nothing") << 4 << 4;
+}
+
+void TestMessageLog::selection_copiesExactlyTheSelectedCharacters()
+{
+    QFETCH(int, anchor);
+    QFETCH(int, cursor);
+    LogFixture f;
+    AddColoredLine(f.log, QStringLiteral("CQ AB1"), LineTextColour, LineBackground(LineClass::Cq),
+                   LogFontSize);
+    f.log.addPlainLine(QStringLiteral("\u00C5rror"));
+    f.log.addPlainLine(QString());
+    AddColoredLine(f.log, QStringLiteral("\U0001F600 K1ABC"), LineTextColour,
+                   LineBackground(LineClass::Alert), LogFontSize);
+    const QString all = f.log.text();
+
+    f.log.setSelection(anchor, cursor);
+    const int from = std::min(anchor, cursor);
+    const int to = std::min<int>(std::max(anchor, cursor), int(all.size()));
+    QCOMPARE(f.log.hasSelection(), to > from);
+    QCOMPARE(f.log.selectedText(), all.mid(from, to - from));
+    f.log.copy();
+    if (to > from)
+        QCOMPARE(QGuiApplication::clipboard()->text(), all.mid(from, to - from));
+
+    f.log.selectAll();
+    QCOMPARE(f.log.selectedText(), all);
+}
+
+void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    AddColoredLine(f.log, QStringLiteral("CQ AB1CD FN42"), LineTextColour,
+                   LineBackground(LineClass::Cq), LogFontSize);
+    f.log.addPlainLine(QStringLiteral("Error: x"));
+    f.log.setSelection(3, 8);
+
+    // The menu runs its own loop; it is read and worked from inside it.
+    QStringList offered;
+    bool copyEnabled = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            const QString name = action->text().remove(u'&');
+            offered << name;
+            if (name == QLatin1String("Copy"))
+                copyEnabled = action->isEnabled();
+        }
+        menu->actions().constFirst()->trigger();
+        menu->close();
+    });
+    const QPoint at = f.log.viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.log.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.log.viewport(), &event);
+
+    QCOMPARE(offered, (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All")}));
+    QVERIFY(copyEnabled);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("AB1CD"));
+}
+
+void TestMessageLog::wheel_goesRowByRowThroughALineTallerThanTheView()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    QString tall;
+    for (int i = 0; tall.size() < 20'000; ++i)
+        tall += QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0'));
+    AddColoredLine(f.log, tall, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
+    f.log.addPlainLine(QStringLiteral("after"));
+    QScrollBar *bar = f.log.verticalScrollBar();
+    QTRY_COMPARE(bar->maximum(), 1); // the short line fits below the tall one, not more
+    QCOMPARE(bar->value(), 1);
+    bar->setValue(0);
+
+    const auto wheel = [&](int notches) {
+        const QPointF at(f.log.viewport()->rect().center());
+        QWheelEvent event(at, f.log.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.log.viewport(), &event);
+    };
+    const QList<LogRow> rows = f.log.rowsOf(0);
+    const auto rowInSight = [&](int row) {
+        const QRect caret = f.log.characterRect(rows.at(row).start);
+        return caret.top() >= 0 && caret.bottom() < f.log.viewport()->height();
+    };
+    QVERIFY(rowInSight(0));
+    QVERIFY(!rowInSight(int(rows.size()) - 1));
+
+    wheel(-2);
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(!rowInSight(0));
+    QVERIFY(rowInSight(6));
+    wheel(2);
+    QVERIFY(rowInSight(0));
+
+    // Past its last row the next line comes to the top.
+    for (qsizetype notch = 0; notch < rows.size() && bar->value() == 0; ++notch)
+        wheel(-1);
+    QCOMPARE(bar->value(), 1);
+    QVERIFY(f.log.viewport()->rect().contains(f.log.characterRect(f.log.lineStart(1))));
+}
+
+void TestMessageLog::accessible_readsTheLogAsReadOnlyText()
+{
+    LogFixture f;
+    f.log.setAccessibleName(QStringLiteral("message log"));
+    f.log.setAccessibleDescription(QStringLiteral("double click to clear"));
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    const QString first = QStringLiteral("134500 -12 1234 ~ CQ K1ABC FN42");
+    const QString second = QStringLiteral("Error: \u00C5 x");
+    AddColoredLine(f.log, first, LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    f.log.addPlainLine(second);
+
+    QAccessibleInterface *log = QAccessible::queryAccessibleInterface(&f.log);
+    QVERIFY(log);
+    QCOMPARE(log->text(QAccessible::Name), QStringLiteral("message log"));
+    QCOMPARE(log->text(QAccessible::Description), QStringLiteral("double click to clear"));
+    QVERIFY(log->state().readOnly);
+    QAccessibleTextInterface *text = log->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), f.log.text().size());
+    QCOMPARE(text->text(0, text->characterCount()), f.log.text());
+    QCOMPARE(text->text(3, 40), f.log.text().mid(3, 37));
+
+    int start = -1;
+    int end = -1;
+    const int inSecond = int(first.size()) + 3;
+    QCOMPARE(text->textAtOffset(inSecond, QAccessible::LineBoundary, &start, &end), second + u'\n');
+    QCOMPARE(start, int(first.size()) + 1);
+    QCOMPARE(end, text->characterCount());
+    QCOMPARE(text->textBeforeOffset(inSecond, QAccessible::LineBoundary, &start, &end),
+             first + u'\n');
+    QCOMPARE(start, 0);
+    QCOMPARE(text->textAtOffset(2, QAccessible::WordBoundary, &start, &end),
+             QStringLiteral("134500"));
 }
 
 QTEST_MAIN(TestMessageLog)

@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextDocument>
 
 #include <memory>
 
@@ -50,33 +48,29 @@ struct LogLine
     friend bool operator==(const LogLine &, const LogLine &) = default;
 };
 
+inline LogLine logLine(const MessageLog &log, qsizetype i)
+{
+    LogLine line{log.lineText(i), {}, {}, 0, true};
+    const qint64 start = log.lineStart(i);
+    const LogCharAttributes first = log.attributesAt(start);
+    if (!line.text.isEmpty()) {
+        line.foreground = first.textColour;
+        line.background = first.background;
+        line.pointSize = first.pointSize;
+    }
+    for (qint64 at = start + 1; at < start + line.text.size(); ++at) {
+        const LogCharAttributes other = log.attributesAt(at);
+        if (other.textColour != line.foreground || other.background != line.background)
+            line.uniform = false;
+    }
+    return line;
+}
+
 inline QList<LogLine> logLines(const MessageLog &log)
 {
     QList<LogLine> lines;
-    for (QTextBlock block = log.document()->firstBlock(); block.isValid(); block = block.next()) {
-        if (!block.next().isValid() && block.text().isEmpty())
-            break; // the empty block behind the last line break
-        LogLine line{block.text(), {}, {}, 0, true};
-        bool first = true;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            const QColor fg = format.hasProperty(QTextFormat::ForegroundBrush)
-                                  ? format.foreground().color()
-                                  : QColor();
-            const QColor bg = format.hasProperty(QTextFormat::BackgroundBrush)
-                                  ? format.background().color()
-                                  : QColor();
-            if (first) {
-                line.foreground = fg;
-                line.background = bg;
-                line.pointSize = format.fontPointSize();
-                first = false;
-            } else if (fg != line.foreground || bg != line.background) {
-                line.uniform = false;
-            }
-        }
-        lines << line;
-    }
+    for (qsizetype i = 0; i < log.lineCount(); ++i)
+        lines << logLine(log, i);
     return lines;
 }
 

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -64,18 +63,19 @@ std::vector<QByteArray> floodMix()
         record("ooooooo", "CQ DX AB1CD FN42"),
         record("ooooooo", "AB1CD EF2GH -07"),
         record("ooxoooo", "AB1CD EF2GH RR73"),
-        QByteArray("Mirelox|1.4.2|M|oo"),              // too short
-        QByteArray(),                                  // empty: the component reports it
+        QByteArray("Mirelox|1.4.2|M|oo"), // too short
+        QByteArray(),                     // empty: the component reports it
         QByteArray("mirelox|1.4.2|M|ooooooo|1234|-12|0001234|~|CQ"), // foreign tag
         QByteArray("Mirelox|1.4.2|S|ooooooo|status record"),         // sign of life only
         record("ooooooo", QByteArray("CQ \0NUL\0 in\0 the message", 25)),
         record("ooooooo", "\xff\xfe\xc3(\xed\xa0\x80 invalid \xf8\x88\x80\x80\x80"),
         record("ooooooo", "<b>CQ</b> &amp; <img src=x> <a href='y'>z</a>"),
-        record("ooooooo", "one\ntwo\rthree\r\nfour\xe2\x80\xa8" "five\xe2\x80\xa9six\x0b\x0c"),
-        padded(record("ooooooo", "CQ "), 'A'),     // the largest record, one unbroken word
-        padded(record("ooxoooo", "words "), ' '),  // the largest record, blanks
-        invalidUtf8,                               // the largest record, nothing valid in it
-        padded(QByteArray("Foreign|"), 'x'),       // the largest datagram of another sender
+        record("ooooooo", "one\ntwo\rthree\r\nfour\xe2\x80\xa8"
+                          "five\xe2\x80\xa9six\x0b\x0c"),
+        padded(record("ooooooo", "CQ "), 'A'),    // the largest record, one unbroken word
+        padded(record("ooxoooo", "words "), ' '), // the largest record, blanks
+        invalidUtf8,                              // the largest record, nothing valid in it
+        padded(QByteArray("Foreign|"), 'x'),      // the largest datagram of another sender
     };
 }
 
@@ -122,7 +122,7 @@ private:
 
 int logLineCount(const MessageLog &log)
 {
-    return log.document()->blockCount() - 1; // the empty block behind the last line break
+    return int(log.lineCount());
 }
 
 } // namespace
@@ -194,15 +194,14 @@ void TestFlood::windowSurvivesFlood()
     }
     const int linesLogged = linesAtStop - linesBefore;
     qint64 allowed = FixedAllowanceBytes;
-    for (QTextBlock block = form.Memo->document()->findBlockByNumber(linesBefore);
-         block.isValid(); block = block.next())
-        allowed += LineCostBytes + CharacterCostBytes * block.length();
+    for (qsizetype line = linesBefore; line < form.Memo->lineCount(); ++line)
+        allowed += LineCostBytes + CharacterCostBytes * (form.Memo->lineText(line).size() + 1);
     const qint64 memoryAfter = residentBytes();
     qInfo("flood: %lld datagrams sent in %lld ms, %d lines logged before STOP, "
           "%d clock updates, longest gap %lld ms, STOP ran %lld ms after it was due, "
           "memory %lld KiB before, %lld KiB after (growth %lld KiB, allowed %lld KiB)",
-          qlonglong(flooder.sent()), qlonglong(floodEnd - floodStart), linesLogged,
-          ticksInFlood, qlonglong(longestGap), qlonglong(stopDone - stopRequested),
+          qlonglong(flooder.sent()), qlonglong(floodEnd - floodStart), linesLogged, ticksInFlood,
+          qlonglong(longestGap), qlonglong(stopDone - stopRequested),
           qlonglong(memoryBefore / 1024), qlonglong(memoryAfter / 1024),
           qlonglong((memoryAfter - memoryBefore) / 1024), qlonglong(allowed / 1024));
 
@@ -224,7 +223,7 @@ void TestFlood::windowSurvivesFlood()
     const int linesBeforeRecord = logLineCount(*form.Memo);
     QVERIFY(loopback::send(port, record("ooooooo", "CQ DX AB1CD FN42")));
     QTRY_COMPARE(logLineCount(*form.Memo), linesBeforeRecord + 1);
-    const LogLine last = logLines(*form.Memo).constLast();
+    const LogLine last = logLine(*form.Memo, form.Memo->lineCount() - 1);
     QCOMPARE(last.text, QStringLiteral("1234 -12      1234 ~ CQ DX AB1CD FN42"));
     QCOMPARE(last.background, LineBackground(LineClass::Cq));
     QVERIFY(last.uniform);

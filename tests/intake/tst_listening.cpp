@@ -125,7 +125,7 @@ void TestListening::secondMonitorOnSamePort_logsBindErrorThenShowsFailure()
     // The error line must be in the log before the banner reports the failure.
     const QString bannerBefore = second.banner();
     QString bannerWhenLogged;
-    connect(second.form.Memo->document(), &QTextDocument::contentsChanged, this,
+    connect(second.form.Memo, &MessageLog::linesChanged, this,
             [&] { bannerWhenLogged = second.banner(); });
     second.startOn(port);
 

@@ -1,0 +1,206 @@
+#include "display/logaccessible.h"
+
+#include "display/messagelog.h"
+
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+
+namespace {
+
+QAccessibleInterface *logInterface(const QString &className, QObject *object)
+{
+    // Qt's accessibility cache takes the interface and deletes it with the widget.
+    if (className == QLatin1String("MessageLog") && object && object->isWidgetType())
+        return new LogAccessible(static_cast<MessageLog *>(object));
+    return nullptr;
+}
+
+int clampedInt(qint64 value)
+{
+    return int(std::clamp<qint64>(value, 0, INT_MAX));
+}
+
+} // namespace
+
+void LogAccessible::install()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(logInterface); });
+}
+
+LogAccessible::LogAccessible(MessageLog *log) : QAccessibleWidget(log, QAccessible::EditableText) {}
+
+MessageLog *LogAccessible::log() const
+{
+    return static_cast<MessageLog *>(widget());
+}
+
+void *LogAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State LogAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+int LogAccessible::characterCount() const
+{
+    return clampedInt(log()->characterCount());
+}
+
+QString LogAccessible::text(int startOffset, int endOffset) const
+{
+    const MessageLog *l = log();
+    const qint64 from = std::clamp<qint64>(startOffset, 0, l->characterCount());
+    const qint64 to = std::clamp<qint64>(endOffset, from, l->characterCount());
+    QString text;
+    for (qsizetype line = l->lineAt(from); line < l->lineCount(); ++line) {
+        const qint64 start = l->lineStart(line);
+        if (start >= to)
+            break;
+        const QString shown = l->lineText(line) + u'\n';
+        const qint64 begin = std::max(from, start) - start;
+        const qint64 end = std::min<qint64>(to, start + shown.size()) - start;
+        text += QStringView(shown).mid(begin, end - begin);
+    }
+    return text;
+}
+
+std::pair<int, int> LogAccessible::span(int offset,
+                                        QAccessible::TextBoundaryType boundaryType) const
+{
+    const MessageLog *l = log();
+    const int count = characterCount();
+    if (offset < 0 || offset >= count)
+        return {offset, offset};
+    if (boundaryType == QAccessible::NoBoundary)
+        return {0, count};
+    if (boundaryType == QAccessible::CharBoundary)
+        return {offset, offset + 1};
+    const qsizetype line = l->lineAt(offset);
+    const int lineStart = clampedInt(l->lineStart(line));
+    const int lineEnd = clampedInt(l->lineStart(line + 1));
+    if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary)
+        return {lineStart, lineEnd};
+    // Words and sentences never run past the end of a line.
+    const QString text = l->lineText(line) + u'\n';
+    QTextBoundaryFinder finder(boundaryType == QAccessible::WordBoundary
+                                   ? QTextBoundaryFinder::Word
+                                   : QTextBoundaryFinder::Sentence,
+                               text);
+    finder.setPosition(offset - lineStart);
+    const int end = finder.toNextBoundary() < 0 ? int(text.size()) : finder.position();
+    finder.setPosition(offset - lineStart);
+    const int start = finder.isAtBoundary() ? offset - lineStart
+                                            : std::max<qsizetype>(0, finder.toPreviousBoundary());
+    return {lineStart + start, lineStart + end};
+}
+
+QString LogAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                    int *startOffset, int *endOffset) const
+{
+    const auto [start, end] = span(offset, boundaryType);
+    *startOffset = start;
+    *endOffset = end;
+    return text(start, end);
+}
+
+QString LogAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                        int *startOffset, int *endOffset) const
+{
+    const int before = span(std::min(offset, characterCount()) - 1, boundaryType).first - 1;
+    if (offset <= 0 || before < 0) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    return textAtOffset(before, boundaryType, startOffset, endOffset);
+}
+
+QString LogAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                       int *startOffset, int *endOffset) const
+{
+    const int after = span(offset, boundaryType).second;
+    if (after >= characterCount() || after <= offset) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    return textAtOffset(after, boundaryType, startOffset, endOffset);
+}
+
+void LogAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !log()->hasSelection())
+        return;
+    const auto [anchor, cursor] = log()->selectionRange();
+    *startOffset = clampedInt(std::min(anchor, cursor));
+    *endOffset = clampedInt(std::max(anchor, cursor));
+}
+
+int LogAccessible::selectionCount() const
+{
+    return log()->hasSelection() ? 1 : 0;
+}
+
+void LogAccessible::addSelection(int startOffset, int endOffset)
+{
+    setSelection(0, startOffset, endOffset);
+}
+
+void LogAccessible::removeSelection(int selectionIndex)
+{
+    if (selectionIndex == 0)
+        log()->setSelection(0, 0);
+}
+
+void LogAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
+{
+    if (selectionIndex == 0)
+        log()->setSelection(startOffset, endOffset);
+}
+
+int LogAccessible::cursorPosition() const
+{
+    return clampedInt(log()->selectionRange().second);
+}
+
+void LogAccessible::setCursorPosition(int position)
+{
+    log()->setSelection(position, position);
+}
+
+QRect LogAccessible::characterRect(int offset) const
+{
+    const QRect inView = log()->characterRect(offset);
+    if (inView.isEmpty())
+        return {};
+    return QRect(log()->viewport()->mapToGlobal(inView.topLeft()), inView.size());
+}
+
+int LogAccessible::offsetAtPoint(const QPoint &point) const
+{
+    return clampedInt(log()->positionAt(log()->viewport()->mapFromGlobal(point)));
+}
+
+void LogAccessible::scrollToSubstring(int startIndex, int)
+{
+    log()->verticalScrollBar()->setValue(int(log()->lineAt(startIndex)));
+}
+
+QString LogAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = offset;
+    return {};
+}

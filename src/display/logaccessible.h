@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAccessibleWidget>
+
+class MessageLog;
+
+// The log as a screen reader sees it: read-only text of many lines, its name and description
+// from the widget, any range of it on request and the new lines as they come. The view paints
+// its text itself, so nothing of this comes from a text widget.
+class LogAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    // Makes every log of the program answer through this interface.
+    static void install();
+
+    explicit LogAccessible(MessageLog *log);
+
+    void *interface_cast(QAccessible::InterfaceType type) override;
+    QAccessible::State state() const override;
+
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int *startOffset, int *endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int *startOffset, int *endOffset) const override;
+
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
+    int selectionCount() const override;
+    void addSelection(int startOffset, int endOffset) override;
+    void removeSelection(int selectionIndex) override;
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override;
+    int cursorPosition() const override;
+    void setCursorPosition(int position) override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint &point) const override;
+    void scrollToSubstring(int startIndex, int endIndex) override;
+    QString attributes(int offset, int *startOffset, int *endOffset) const override;
+
+    using QAccessibleWidget::text;
+
+private:
+    MessageLog *log() const;
+    // The span of the given kind around a position, as [start, end).
+    std::pair<int, int> span(int offset, QAccessible::TextBoundaryType boundaryType) const;
+};

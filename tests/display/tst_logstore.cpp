@@ -1,0 +1,120 @@
+#include "display/logstore.h"
+#include "support/residentmemory.h"
+
+#include <QTest>
+
+class TestLogStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void append_keepsEveryLineWithItsLookInOrder_data();
+    void append_keepsEveryLineWithItsLookInOrder();
+    void positions_countCharactersWithOneForEachLineBreak();
+    void clear_emptiesAndTheStoreFillsAgain();
+    void clear_givesTheMemoryBack();
+};
+
+void TestLogStore::append_keepsEveryLineWithItsLookInOrder_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("decoder lines")
+        << QStringList{QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42"),
+                       QStringLiteral("134515   5  2345 ~ W9XYZ K1ABC RR73")};
+    QTest::newRow("empty lines") << QStringList{QString(), QStringLiteral("x"), QString()};
+    QTest::newRow("outside ASCII")
+        << QStringList{QStringLiteral("CQ ÅÄÖ é e\u0301 Ω"), QStringLiteral("\U0001F600 中文 ok"),
+                       QStringLiteral("\uFFFD\u2424")};
+    // Longer than a block's share, next to short ones that go on filling the current block.
+    QTest::newRow("very long lines")
+        << QStringList{QStringLiteral("short"), QString(300'000, u'A'), QStringLiteral("between"),
+                       QString(2'000'000, u'\u00E9'), QStringLiteral("after")};
+    QTest::newRow("very long line first")
+        << QStringList{QString(300'000, u'B'), QStringLiteral("short"), QStringLiteral("more")};
+}
+
+void TestLogStore::append_keepsEveryLineWithItsLookInOrder()
+{
+    QFETCH(QStringList, lines);
+    LogStore store;
+    // Enough rounds to spill over several blocks of text and of index.
+    const int rounds = lines.join(QString()).size() < 100 ? 20'000 : 3;
+    for (int round = 0; round < rounds; ++round)
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            store.append(lines.at(i), LogStore::Look((round + i) % 5));
+
+    QCOMPARE(store.lineCount(), rounds * lines.size());
+    qint64 characters = 0;
+    for (const QString &line : lines)
+        characters += line.size() + 1;
+    QCOMPARE(store.characterCount(), characters * rounds);
+    // Random access, from the far end back and across the middle.
+    for (qsizetype at :
+         {store.lineCount() - 1, store.lineCount() / 2, qsizetype(0), store.lineCount() / 3 + 1}) {
+        const qsizetype i = at % lines.size();
+        const qsizetype round = at / lines.size();
+        QCOMPARE(store.text(at), lines.at(i));
+        QCOMPARE(store.utf8(at), lines.at(i).toUtf8());
+        QCOMPARE(store.length(at), lines.at(i).size());
+        QCOMPARE(store.look(at), LogStore::Look((round + i) % 5));
+    }
+}
+
+void TestLogStore::positions_countCharactersWithOneForEachLineBreak()
+{
+    LogStore store;
+    store.append(QStringLiteral("ab"), 1);          // 0..1, break at 2
+    store.append(QString(), 0);                     // break at 3
+    store.append(QStringLiteral("\U0001F600c"), 2); // 4..6, break at 7
+    QCOMPARE(store.lineStart(0), 0);
+    QCOMPARE(store.lineStart(1), 3);
+    QCOMPARE(store.lineStart(2), 4);
+    QCOMPARE(store.lineStart(3), 8);
+    const QList<qsizetype> lineOf{0, 0, 0, 1, 2, 2, 2, 2};
+    for (int position = 0; position < lineOf.size(); ++position)
+        QCOMPARE(store.lineAt(position), lineOf.at(position));
+    QCOMPARE(store.lineAt(8), 3); // past the end
+    QCOMPARE(store.lineAt(-1), 0);
+}
+
+void TestLogStore::clear_emptiesAndTheStoreFillsAgain()
+{
+    LogStore store;
+    for (int i = 0; i < 50'000; ++i)
+        store.append(QStringLiteral("line %1").arg(i), 3);
+    store.clear();
+    QCOMPARE(store.lineCount(), 0);
+    QCOMPARE(store.characterCount(), 0);
+    QCOMPARE(store.lineAt(0), 0);
+
+    store.append(QStringLiteral("again"), 2);
+    store.append(QStringLiteral("and again"), 0);
+    QCOMPARE(store.lineCount(), 2);
+    QCOMPARE(store.text(0), QStringLiteral("again"));
+    QCOMPARE(store.look(0), LogStore::Look(2));
+    QCOMPARE(store.text(1), QStringLiteral("and again"));
+    QCOMPARE(store.lineStart(1), 6);
+}
+
+// A cleared log must not keep its lines' memory: the monitor runs for days and the user clears
+// the log to make room. The margin covers the test's own allocations only.
+void TestLogStore::clear_givesTheMemoryBack()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine");
+#endif
+    const QString line = QStringLiteral("134500 -12      1234 ~ CQ K1ABC FN42 and some more text");
+    const qint64 before = residentBytes();
+    {
+        LogStore store;
+        for (int i = 0; i < 200'000; ++i)
+            store.append(line, 1);
+        QVERIFY(residentBytes() - before > 200'000 * line.size());
+        store.clear();
+        QVERIFY2(residentBytes() - before < 2'000'000,
+                 qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLogStore)
+#include "tst_logstore.moc"
