@@ -7,7 +7,7 @@ build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools l
        libpulse-dev libsndfile1-dev fonts-liberation)
 run=(sound-theme-freedesktop)
 test=(xvfb xauth xdotool libx11-dev pulseaudio pulseaudio-utils sox sound-theme-freedesktop clang
-      libclang-rt-14-dev libbenchmark-dev hyperfine)
+      libclang-rt-14-dev libbenchmark-dev hyperfine openbox)
 
 case "${1:-build}" in
     build) wanted=("${build[@]}") ;;
