@@ -1,7 +1,9 @@
+#include "alert/deferredsoundoutput.h"
 #include "alert/pulsesoundoutput.h"
 #include "app/mainform.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -26,8 +28,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    TMainForm window(std::make_shared<SystemClock>(), std::make_shared<PulseSoundOutput>());
+    const auto sound =
+        std::make_shared<DeferredSoundOutput>([] { return std::make_unique<PulseSoundOutput>(); });
+    TMainForm window(std::make_shared<SystemClock>(), sound);
     window.show();
+    // The window comes first; the sound output is opened as soon as the event loop runs, or by
+    // the first sound, should one be asked for sooner.
+    QTimer::singleShot(0, &window, [sound] { sound->start(); });
     // Without a window manager (a bare X server, a kiosk session) nothing would ever give the
     // window the focus, and its first activation would never come.
     window.activateWindow();
