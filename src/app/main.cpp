@@ -1,5 +1,5 @@
 #include "alert/deferredsoundoutput.h"
-#include "alert/pulsesoundoutput.h"
+#include "alert/soundmodule.h"
 #include "app/mainform.h"
 
 #include <QApplication>
@@ -28,8 +28,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    const auto sound =
-        std::make_shared<DeferredSoundOutput>([] { return std::make_unique<PulseSoundOutput>(); });
+    const auto sound = std::make_shared<DeferredSoundOutput>([] {
+        QString error;
+        std::unique_ptr<SoundOutput> output =
+            openSoundModule(QCoreApplication::applicationDirPath(), &error);
+        if (!output)
+            std::fprintf(stderr, "mirelox-monitor: no sound: %s\n", qPrintable(error));
+        return output;
+    });
     TMainForm window(std::make_shared<SystemClock>(), sound);
     window.show();
     // The window comes first; the sound output is opened as soon as the event loop runs, or by
