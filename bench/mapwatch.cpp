@@ -233,6 +233,9 @@ int main(int argc, char *argv[])
         }
         XEvent event;
         XNextEvent(x, &event);
+        // Timed when it arrives: the round trips that look at the window take longer the busier
+        // the server is, and the program's own first paint keeps it busy just then.
+        const Clock::time_point seen = Clock::now();
         if (event.type != MapNotify)
             continue;
         // A frame may be mapped before the window inside it: then the window's own map counts.
@@ -247,7 +250,7 @@ int main(int argc, char *argv[])
             }
         }
         if (client != None && viewable(x, client))
-            mapped = Clock::now() - start;
+            mapped = seen - start;
     }
 
     int status = 0;
