@@ -1,9 +1,11 @@
-#include "alert/pulsesoundoutput.h"
+#include "alert/deferredsoundoutput.h"
+#include "alert/soundmodule.h"
 #include "app/mainform.h"
 #include "app/sessionendwatcher.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -32,10 +34,20 @@ int main(int argc, char *argv[])
     // its entry by it, and the task bar then shows the same icon as the menu.
     const QString appId = QStringLiteral("org.mirelox.Monitor");
     QGuiApplication::setDesktopFileName(appId);
-    TMainForm window(std::make_shared<SystemClock>(), std::make_shared<PulseSoundOutput>());
+    const auto sound = std::make_shared<DeferredSoundOutput>([] {
+        QString error;
+        std::unique_ptr<SoundOutput> output = openSoundModule(SoundModuleFolder(), &error);
+        if (!output)
+            std::fprintf(stderr, "mirelox-monitor: no sound: %s\n", qPrintable(error));
+        return output;
+    });
+    TMainForm window(std::make_shared<SystemClock>(), sound);
     window.setWindowIcon(QIcon::fromTheme(appId, window.windowIcon()));
     const SessionEndWatcher sessionEnd(window);
     window.show();
+    // The window comes first; the sound output is opened as soon as the event loop runs, or by
+    // the first sound, should one be asked for sooner.
+    QTimer::singleShot(0, &window, [sound] { sound->start(); });
     // Without a window manager (a bare X server, a kiosk session) nothing would ever give the
     // window the focus, and its first activation would never come.
     window.activateWindow();

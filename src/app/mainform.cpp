@@ -110,7 +110,9 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
     initResources();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Mirelox Monitor"));
-    setWindowIcon(QIcon(QStringLiteral(":/mirelox.png")));
+    // From a picture rather than a file name: naming a file has Qt look through its icon-engine
+    // plugins first, which costs the start several milliseconds for one PNG.
+    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/mirelox.png"))));
     setFixedSize(ClientWidth, ClientHeight);
     setFont(windowFont());
 
@@ -252,9 +254,6 @@ void TMainForm::createControls()
     UdpTimer->setObjectName(QStringLiteral("UdpTimer"));
     UdpTimer->setInterval(TimerIntervalMs);
     UdpTimer->start();
-
-    OpenDialog = new QFileDialog(this);
-    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
 
     LUDP = new UdpComponent(this);
     LUDP->setObjectName(QStringLiteral("LUDP"));
@@ -563,14 +562,26 @@ void TMainForm::IntervalBoxChange()
     m_alert->changeInterval(IntervalBox->currentIndex());
 }
 
+QFileDialog *TMainForm::OpenDialog()
+{
+    if (!m_openDialog) {
+        m_openDialog = new QFileDialog(this);
+        m_openDialog->setObjectName(QStringLiteral("OpenDialog"));
+    }
+    return m_openDialog;
+}
+
 void TMainForm::SoundEditClick()
 {
-    OpenDialog->setNameFilter(QStringLiteral("WAV (*.wav)"));
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
-    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    if (OpenDialog->exec() != QDialog::Accepted)
+    QFileDialog *dialog = OpenDialog();
+    // The filter reads "WAV"; its pattern still decides which files are offered.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setNameFilter(QStringLiteral("WAV (*.wav)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog->exec() != QDialog::Accepted)
         return;
-    const QStringList chosen = OpenDialog->selectedFiles();
+    const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())
         return;
     // Not checked or played here: a file that vanishes later falls back to the system sound.

@@ -63,8 +63,11 @@ public:
     QPushButton *DefaultButton = nullptr;
     QTimer *AlertTimer = nullptr;
     QTimer *UdpTimer = nullptr;
-    QFileDialog *OpenDialog = nullptr;
     UdpComponent *LUDP = nullptr;
+
+    // The file-open dialog, built on its first use: a file dialog reads folders and icons, which
+    // the window's start does not need.
+    QFileDialog *OpenDialog();
 
     // The component that every listen and disconnect goes through; LUDP from creation on.
     UdpComponent *Udp = nullptr;
@@ -125,6 +128,7 @@ private:
 
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;
+    QFileDialog *m_openDialog = nullptr;
     bool m_activated = false;
     bool m_centred = false;
     std::unique_ptr<AlertController> m_alert;

@@ -32,11 +32,18 @@ void choose(QComboBox *box, int index)
 
 enum class Answer { Open, Cancel };
 
+// The filters as the dialog's list shows them to the user, and the filters that match files.
+struct Filters
+{
+    QStringList shown;
+    QStringList matching;
+};
+
 // Answers the file dialog as soon as it is open: selects path, then opens it or cancels.
 // Records the filters the dialog offered. Should opening fail, it cancels, so the test fails
 // instead of hanging in the modal loop.
 void answerFileDialog(QFileDialog *dialog, const QString &path, Answer answer,
-                      QStringList *filtersOffered)
+                      Filters *filtersOffered)
 {
     auto *poll = new QTimer(dialog);
     poll->setInterval(10);
@@ -45,7 +52,11 @@ void answerFileDialog(QFileDialog *dialog, const QString &path, Answer answer,
             return;
         poll->stop();
         poll->deleteLater();
-        *filtersOffered = dialog->nameFilters();
+        filtersOffered->matching = dialog->nameFilters();
+        filtersOffered->shown.clear();
+        if (const auto *list = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < list->count(); ++i)
+                filtersOffered->shown << list->itemText(i);
         // selectFile() leaves the name field alone while it has the focus.
         if (QWidget *focused = dialog->focusWidget())
             focused->clearFocus();
@@ -65,7 +76,7 @@ struct Window
     std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
     TMainForm form{clock, sound};
 
-    Window() { form.OpenDialog->setOption(QFileDialog::DontUseNativeDialog); }
+    Window() { form.OpenDialog()->setOption(QFileDialog::DontUseNativeDialog); }
 
     bool mutePictureInPlace() const
     {
@@ -198,11 +209,12 @@ void TestAlertWindow::soundEdit_fileChosen_showsNameAndPlaysFullPathUntilDefault
 
     Window w;
     w.form.show();
-    QStringList filters;
-    answerFileDialog(w.form.OpenDialog, path, Answer::Open, &filters);
+    Filters filters;
+    answerFileDialog(w.form.OpenDialog(), path, Answer::Open, &filters);
     QTest::mouseClick(w.form.SoundEdit, Qt::LeftButton);
 
-    QCOMPARE(filters, QStringList(QStringLiteral("WAV (*.wav)")));
+    QCOMPARE(filters.shown, QStringList(QStringLiteral("WAV")));
+    QCOMPARE(filters.matching, QStringList(QStringLiteral("WAV (*.wav)")));
     QCOMPARE(w.form.state().soundFile, path);
     QCOMPARE(w.form.SoundEdit->text(), QStringLiteral("ship bell.wav"));
     QCOMPARE(w.sound->count(), 0); // choosing does not play
@@ -229,18 +241,18 @@ void TestAlertWindow::soundEdit_dialogCancelled_changesNothing()
     }
 
     Window w;
-    QStringList filters;
-    answerFileDialog(w.form.OpenDialog, other, Answer::Cancel, &filters);
+    Filters filters;
+    answerFileDialog(w.form.OpenDialog(), other, Answer::Cancel, &filters);
     w.form.SoundEditClick();
-    QVERIFY(!filters.isEmpty()); // the dialog was shown
+    QVERIFY(!filters.matching.isEmpty()); // the dialog was shown
     QVERIFY(w.form.state().soundFile.isEmpty());
     QVERIFY(w.form.SoundEdit->text().isEmpty());
 
-    answerFileDialog(w.form.OpenDialog, path, Answer::Open, &filters);
+    answerFileDialog(w.form.OpenDialog(), path, Answer::Open, &filters);
     w.form.SoundEditClick();
     QCOMPARE(w.form.state().soundFile, path);
 
-    answerFileDialog(w.form.OpenDialog, other, Answer::Cancel, &filters);
+    answerFileDialog(w.form.OpenDialog(), other, Answer::Cancel, &filters);
     w.form.SoundEditClick();
     QCOMPARE(w.form.state().soundFile, path);
     QCOMPARE(w.form.SoundEdit->text(), QStringLiteral("alarm.wav"));

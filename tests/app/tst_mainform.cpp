@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -187,6 +188,8 @@ void TestMainForm::activate_showsDefaultPortAndSetsLogFontSize()
     QCOMPARE(form.PortEdit->text(), QStringLiteral("2238"));
     QCOMPARE(form.state().logFontSize, qint16(8));
     QCOMPARE(QApplication::focusWidget(), form.DummyEdit);
+    // The file dialog is built when the sound file is first chosen, not to open the window.
+    QVERIFY(!form.findChild<QFileDialog *>());
 }
 
 QTEST_MAIN(TestMainForm)

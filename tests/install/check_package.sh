@@ -3,7 +3,7 @@
 # the install layout under /usr, the control fields name the libraries and the recommended
 # packages, lintian finds no error, and the program, unpacked into a scratch root and started
 # by its menu entry's Exec line on a private X server, shows its window with the theme's icon
-# and writes its settings into the folder it was started in.
+# and writes its settings into the folder it was started in, having loaded its sound module.
 #   check_package.sh <build folder> <layout.txt> <close-window>
 # Exits 77 (skipped) when a tool it needs is missing.
 set -euo pipefail
@@ -106,5 +106,7 @@ wait "$pid" || status=$?
 pid=
 [ "$status" -eq 0 ] || fail "the program ended with status $status: $(cat "$work/program.log")"
 [ -f "$home/Mirelox_Monitor.set" ] || fail "no settings file in the folder it was started in"
+! grep -q 'no sound' "$work/program.log" ||
+    fail "the installed program did not load its sound module: $(cat "$work/program.log")"
 
 echo "1 passed, 0 failed"
