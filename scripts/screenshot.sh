@@ -18,6 +18,7 @@ fi
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 top=$PWD
+source tests/support/realprogram.sh
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -29,13 +30,7 @@ cd "$work"
 
 "$top/build/mirelox-monitor" > program.log 2>&1 &
 pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Mirelox Monitor$' \
-        2> /dev/null | head -n 1) && [ -n "$window" ] && break
-    sleep 0.2
-done
-[ -n "$window" ] || { echo "the window did not appear: $(cat program.log)" >&2; exit 1; }
+wait_for find_window || { echo "the window did not appear: $(cat program.log)" >&2; exit 1; }
 sleep 1
 # START sits at 267,314 (66 x 22) in the window.
 xdotool mousemove --window "$window" 300 325 click 1

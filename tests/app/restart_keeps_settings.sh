@@ -11,13 +11,8 @@ monitor=$(realpath "$1")
 closer=$(realpath "$2")
 pinger=$(realpath "$3")
 
-if [ -z "${RESTART_TEST_UNDER_XVFB:-}" ]; then
-    for tool in xvfb-run xdotool xauth; do
-        command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-    done
-    export RESTART_TEST_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
-fi
+source "$(dirname "$(realpath "$0")")/../support/realprogram.sh"
+run_under_xvfb RESTART_TEST_UNDER_XVFB xdotool "$0" "$@"
 
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
@@ -36,24 +31,7 @@ fail() {
     exit 1
 }
 
-# Waits up to 20 s for a condition; the program is on a shared, possibly busy machine.
-wait_for() {
-    local tries=100
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.2
-    done
-}
-
-window=
-find_window() {
-    window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Mirelox Monitor$' \
-        2> /dev/null | head -n 1)
-    [ -n "$window" ]
-}
 has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
-exited() { ! kill -0 "$pid" 2> /dev/null; }
 
 # run close|<signal> <keys...>: one run of the program from start to its end, typing the given
 # keys, then closing the window or sending the program the signal.

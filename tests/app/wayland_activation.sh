@@ -17,13 +17,8 @@ set -euo pipefail
 monitor=$(realpath "$1")
 plugins=$(realpath "$2")
 
-if [ -z "${WAYLAND_TEST_UNDER_XVFB:-}" ]; then
-    for tool in weston xvfb-run xauth; do
-        command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-    done
-    export WAYLAND_TEST_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
-fi
+source "$(dirname "$(realpath "$0")")/../support/realprogram.sh"
+run_under_xvfb WAYLAND_TEST_UNDER_XVFB weston "$0" "$@"
 
 work=$(mktemp -d)
 weston_pid=
@@ -39,14 +34,6 @@ fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/program.log" ] && { echo "program output:" >&2; cat "$work/program.log" >&2; }
     exit 1
-}
-wait_for() {
-    local tries=100
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.2
-    done
 }
 
 mkdir -m 700 "$work/runtime"
@@ -66,7 +53,6 @@ touch -d '2001-01-01' Mirelox_Monitor.set
 env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" QT_PLUGIN_PATH="$plugins" \
     QT_QPA_GENERIC_PLUGINS=closeonactivation "$monitor" > program.log 2>&1 &
 pid=$!
-exited() { ! kill -0 "$pid" 2> /dev/null; }
 if ! wait_for exited; then
     grep -q 'activated' program.log || fail "the window never became active"
     fail "the program did not end after its window was closed"

@@ -12,13 +12,8 @@ build=$(realpath "$1")
 layout=$(realpath "$2")
 closer=$(realpath "$3")
 
-if [ -z "${PACKAGE_TEST_UNDER_XVFB:-}" ]; then
-    for tool in cpack dpkg-deb dpkg-shlibdeps lintian xvfb-run xauth xdotool xprop; do
-        command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-    done
-    export PACKAGE_TEST_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
-fi
+source "$(dirname "$(realpath "$0")")/../support/realprogram.sh"
+run_under_xvfb PACKAGE_TEST_UNDER_XVFB "cpack dpkg-deb dpkg-shlibdeps lintian xdotool xprop" "$0" "$@"
 
 work=$(mktemp -d)
 pid=
@@ -76,21 +71,6 @@ read -ra command <<< "$exec_line"
 "${command[@]}" > "$work/program.log" 2>&1 &
 pid=$!
 
-window=
-find_window() {
-    window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Mirelox Monitor$' \
-        2> /dev/null | head -n 1)
-    [ -n "$window" ]
-}
-exited() { ! kill -0 "$pid" 2> /dev/null; }
-wait_for() {
-    local tries=100
-    until "$@"; do
-        tries=$((tries - 1))
-        [ "$tries" -gt 0 ] || return 1
-        sleep 0.2
-    done
-}
 wait_for find_window || fail "the window did not appear: $(cat "$work/program.log")"
 
 # The compiled-in icon has one size; the theme's has one per folder.

@@ -1,0 +1,38 @@
+# Shell functions for running the real program as a user would, on a private X server: sourced by
+# the tests that do so and by scripts/screenshot.sh. The caller keeps the program's process id in
+# $pid.
+
+# run_under_xvfb <guard variable> "<tools>" <script> <arguments...>: runs the script again on a
+# private X server, unless the guard variable says it already runs on one; exits 77 (skipped)
+# when xvfb-run, xauth or one of the tools is missing.
+run_under_xvfb() {
+    local guard=$1 tools=$2 tool
+    shift 2
+    [ -z "${!guard:-}" ] || return 0
+    for tool in xvfb-run xauth $tools; do
+        command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+    export "$guard=1"
+    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$@"
+}
+
+# wait_for <command...>: waits up to 20 s for the command to succeed; the program runs on a
+# shared, possibly busy machine.
+wait_for() {
+    local tries=100
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.2
+    done
+}
+
+# find_window: puts the program's visible main window in $window; fails while there is none.
+window=
+find_window() {
+    window=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Mirelox Monitor$' \
+        2> /dev/null | head -n 1)
+    [ -n "$window" ]
+}
+
+exited() { ! kill -0 "$pid" 2> /dev/null; }
