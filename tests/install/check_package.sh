@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder and checks it: the files are exactly those of
 # the install layout under /usr, the control fields name the libraries and the recommended
-# packages, lintian finds no error, and the program, unpacked into a scratch root and started
+# packages, lintian finds no error or warning, and the program, unpacked into a scratch root and started
 # by its menu entry's Exec line on a private X server, shows its window with the theme's icon
 # and writes its settings into the folder it was started in, having loaded its sound module.
 #   check_package.sh <build folder> <layout.txt> <close-window>
@@ -49,10 +49,10 @@ done
 [ -n "$(field Maintainer)" ] && [ -n "$(field Description)" ] || fail "no maintainer or description"
 
 status=0
-lintian --fail-on error "$deb" > "$work/lintian.log" 2>&1 || status=$?
+lintian --fail-on error,warning "$deb" > "$work/lintian.log" 2>&1 || status=$?
 echo "lintian:"
 grep -v 'running with root privileges' "$work/lintian.log" | sed 's/^/    /' || true
-[ "$status" -eq 0 ] || fail "lintian reports an error"
+[ "$status" -eq 0 ] || fail "lintian reports an error or a warning"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
