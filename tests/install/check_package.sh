@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder and checks it: the files are exactly those of
 # the install layout under /usr, the control fields name the libraries and the recommended
-# packages, lintian finds no error or warning, and the program, unpacked into a scratch root and started
-# by its menu entry's Exec line on a private X server, shows its window with the theme's icon
-# and writes its settings into the folder it was started in, having loaded its sound module.
+# packages, lintian finds no error or warning, and the program, unpacked into a scratch root and
+# started by its menu entry's Exec line on a private X server, shows its window with the theme's
+# icon and writes its settings into the folder it was started in, having loaded its sound module.
 #   check_package.sh <build folder> <layout.txt> <close-window>
 # Exits 77 (skipped) when a tool it needs is missing.
 set -euo pipefail
