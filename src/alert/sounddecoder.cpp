@@ -37,7 +37,8 @@ SoundDecoder::~SoundDecoder()
 
 void SoundDecoder::checkUsable()
 {
-    if (m_file && (m_info.channels < 1 || m_info.samplerate < 1)) {
+    if (m_file && (m_info.channels < 1 || m_info.channels > MaxChannels || m_info.samplerate < 1 ||
+                   m_info.samplerate > MaxSampleRate)) {
         sf_close(m_file);
         m_file = nullptr;
     }

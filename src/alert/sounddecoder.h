@@ -12,6 +12,11 @@
 class SoundDecoder
 {
 public:
+    // The most a sound server plays; a header claiming more is broken or hostile, and taking it
+    // at its word would size the decoding buffers beyond any memory.
+    static constexpr int MaxSampleRate = 384000;
+    static constexpr int MaxChannels = 32;
+
     // Only a regular file is read: a pipe or a device could keep its reader waiting for ever.
     explicit SoundDecoder(const QString &path);
     // Decodes what an open descriptor delivers; the decoder owns it from now on.

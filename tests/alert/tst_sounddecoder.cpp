@@ -43,6 +43,8 @@ private Q_SLOTS:
     void unplayable_notOpen_data();
     void unplayable_notOpen();
     void unplayable_descriptorClosedOnce();
+    void outlandishHeader_notOpen_data();
+    void outlandishHeader_notOpen();
     void shippedDefaultSound_isShortLoud16BitWav();
 };
 
@@ -119,6 +121,43 @@ void TestSoundDecoder::unplayable_notOpen()
     QCOMPARE(decoder.read(buffer.data(), 16), 0);
     if (content != "-" && content != "|")
         QVERIFY(!SoundDecoder(content).isOpen());
+}
+
+void TestSoundDecoder::outlandishHeader_notOpen_data()
+{
+    QTest::addColumn<quint32>("sampleRate");
+    QTest::addColumn<quint16>("channels");
+    QTest::addColumn<bool>("playable");
+
+    QTest::newRow("highest rate") << quint32(SoundDecoder::MaxSampleRate) << quint16(1) << true;
+    QTest::newRow("most channels") << quint32(8000) << quint16(SoundDecoder::MaxChannels) << true;
+    QTest::newRow("rate beyond any server") << quint32(2147483647) << quint16(1) << false;
+    QTest::newRow("too many channels") << quint32(8000) << quint16(1024) << false;
+}
+
+// A header may claim any rate and channel count; the decoder's buffers follow them.
+void TestSoundDecoder::outlandishHeader_notOpen()
+{
+    QFETCH(quint32, sampleRate);
+    QFETCH(quint16, channels);
+    QFETCH(bool, playable);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("odd.wav"));
+    QVERIFY(writeTone(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 4000));
+    QByteArray bytes = fileBytes(path);
+    QCOMPARE(bytes.mid(12, 4), QByteArray("fmt "));
+    // The canonical header: channels at 22, rate at 24, bytes per second at 28, frame size at 32.
+    const auto put = [&bytes](int at, quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    put(22, channels, 2);
+    put(24, sampleRate, 4);
+    put(28, sampleRate * 2u * channels, 4);
+    put(32, 2u * channels, 2);
+    QVERIFY(writeText(path, bytes));
+
+    QCOMPARE(SoundDecoder(path).isOpen(), playable);
 }
 
 void TestSoundDecoder::unplayable_descriptorClosedOnce()
