@@ -89,9 +89,10 @@ void SessionEndWatcher::onSignalled()
     const ssize_t count = ::read(m_readEnd, received, sizeof received);
     if (count <= 0)
         return;
-    // Whoever sends another signal while the window closes does not want to wait for it.
+    // Whoever sends another signal while the window closes does not want to wait for it. Signals
+    // that arrive together are one request: the end of a session sends SIGTERM and SIGHUP at once.
     stopCatching();
-    if (count > 1 || m_closing) {
+    if (m_closing) {
         ::raise(received[count - 1]);
         return;
     }

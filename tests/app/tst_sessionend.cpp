@@ -25,6 +25,8 @@ const QString ClosingMark = QStringLiteral("closing");
 constexpr char SecondSignalChild[] = "MIRELOX_SECOND_SIGNAL_CHILD";
 // Stands for the session manager's end of the session, which quits the application.
 constexpr int SessionManagerQuit = 0;
+// Stands for SIGTERM and SIGHUP arriving together.
+constexpr int TermAndHupTogether = -1;
 
 QByteArray settingsBytes()
 {
@@ -124,6 +126,8 @@ void TestSessionEnd::sessionEnd_closesAsTheUserDoesThenExitsZero_data()
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGHUP") << SIGHUP;
     QTest::newRow("session manager's quit") << SessionManagerQuit;
+    // What a session's end sends: both reach the program before it can act on the first.
+    QTest::newRow("SIGTERM and SIGHUP together") << TermAndHupTogether;
 }
 
 void TestSessionEnd::sessionEnd_closesAsTheUserDoesThenExitsZero()
@@ -141,6 +145,9 @@ void TestSessionEnd::sessionEnd_closesAsTheUserDoesThenExitsZero()
         if (signalNumber == SessionManagerQuit) {
             QEvent quit(QEvent::Quit);
             QCoreApplication::sendEvent(qApp, &quit);
+        } else if (signalNumber == TermAndHupTogether) {
+            ::raise(SIGTERM);
+            ::raise(SIGHUP);
         } else {
             ::raise(signalNumber);
         }
