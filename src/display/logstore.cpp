@@ -1,5 +1,6 @@
 #include "display/logstore.h"
 
+#include <QStringDecoder>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -145,7 +146,10 @@ QByteArrayView LogStore::utf8(qsizetype line) const
 
 QString LogStore::text(qsizetype line) const
 {
-    return QString::fromUtf8(utf8(line));
+    // A leading U+FEFF is the line's own character, which fromUtf8() would drop as a byte order
+    // mark, leaving the text one character shorter than its stored length.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(utf8(line));
 }
 
 LogStore::Look LogStore::look(qsizetype line) const

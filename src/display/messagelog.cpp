@@ -112,6 +112,9 @@ LogStore::Look MessageLog::lookOf(const Look &look)
 
 void MessageLog::clear()
 {
+    // A screen reader drops from its copy of the text only what the event says was removed.
+    const bool announceRemoval = m_announced > 0 && QAccessible::isActive();
+    const QString removed = announceRemoval ? text().left(m_announced) : QString();
     m_store.clear();
     m_looks.resize(1);
     dropLayouts();
@@ -119,9 +122,9 @@ void MessageLog::clear()
     m_topRow = 0;
     m_selecting = false;
     m_follow = false;
-    if (m_announced > 0 && QAccessible::isActive()) {
-        QAccessibleTextRemoveEvent removed(this, 0, QString());
-        QAccessible::updateAccessibility(&removed);
+    if (announceRemoval) {
+        QAccessibleTextRemoveEvent removal(this, 0, removed);
+        QAccessible::updateAccessibility(&removal);
     }
     m_announced = 0;
     m_refreshTimer.stop();

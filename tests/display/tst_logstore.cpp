@@ -25,6 +25,9 @@ void TestLogStore::append_keepsEveryLineWithItsLookInOrder_data()
     QTest::newRow("outside ASCII")
         << QStringList{QStringLiteral("CQ ÅÄÖ é e\u0301 Ω"), QStringLiteral("\U0001F600 中文 ok"),
                        QStringLiteral("\uFFFD\u2424")};
+    // A sender may begin its text with U+FEFF; it is a character of the line like any other.
+    QTest::newRow("byte order mark first")
+        << QStringList{QStringLiteral("\uFEFF1138 ~ CQ"), QStringLiteral("\uFEFF\uFEFF")};
     // Longer than a block's share, next to short ones that go on filling the current block.
     QTest::newRow("very long lines")
         << QStringList{QStringLiteral("short"), QString(300'000, u'A'), QStringLiteral("between"),
