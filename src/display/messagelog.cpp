@@ -293,8 +293,12 @@ void MessageLog::setSelection(qint64 anchor, qint64 cursor)
     m_cursor = std::clamp<qint64>(cursor, 0, end);
     viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextSelectionEvent changed(this, int(std::min(m_anchor, m_cursor)),
-                                              int(std::max(m_anchor, m_cursor)));
+        // Accessibility counts positions in int; past that the selection shows as its end.
+        const auto reported = [](qint64 position) {
+            return int(std::min<qint64>(position, INT_MAX));
+        };
+        QAccessibleTextSelectionEvent changed(this, reported(std::min(m_anchor, m_cursor)),
+                                              reported(std::max(m_anchor, m_cursor)));
         QAccessible::updateAccessibility(&changed);
     }
 }
