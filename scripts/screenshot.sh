@@ -19,13 +19,7 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 top=$PWD
 source tests/support/realprogram.sh
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+use_scratch_folder
 cd "$work"
 
 "$top/build/mirelox-monitor" > program.log 2>&1 &

@@ -16,13 +16,7 @@ run_under_xvfb RESTART_TEST_UNDER_XVFB xdotool "$0" "$@"
 
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+use_scratch_folder
 cd "$work"
 
 fail() {

@@ -15,13 +15,7 @@ closer=$(realpath "$3")
 source "$(dirname "$(realpath "$0")")/../support/realprogram.sh"
 run_under_xvfb PACKAGE_TEST_UNDER_XVFB "cpack dpkg-deb dpkg-shlibdeps lintian xdotool xprop" "$0" "$@"
 
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+use_scratch_folder
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" > "$work/cpack.log" 2>&1 ||

@@ -36,3 +36,15 @@ find_window() {
 }
 
 exited() { ! kill -0 "$pid" 2> /dev/null; }
+
+# use_scratch_folder: makes the folder $work, which goes, with the program if it still runs,
+# when the script ends.
+use_scratch_folder() {
+    work=$(mktemp -d)
+    pid=
+    trap 'end_program_and_scratch_folder' EXIT
+}
+end_program_and_scratch_folder() {
+    [ -n "$pid" ] && kill "$pid" 2> /dev/null || true
+    rm -rf "$work"
+}
