@@ -15,6 +15,7 @@
 #include "intake/reception.h"
 #include "intake/udpcomponent.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>

@@ -435,8 +435,9 @@ void MessageLog::wheelEvent(QWheelEvent *event)
     const QTextLayout &top = layoutOf(topLine);
     const int notchRows = std::max(1, QApplication::wheelScrollLines());
     qreal rows = -event->angleDelta().y() * notchRows / 120.0;
-    if (event->angleDelta().y() == 0 && top.lineCount() > 0)
-        rows = -event->pixelDelta().y() / top.lineAt(0).height();
+    // Steps in pixels alone move by rows of that many pixels: a row's pitch in the tall line.
+    if (event->angleDelta().y() == 0 && top.lineCount() > 1)
+        rows = -event->pixelDelta().y() / (top.lineAt(1).y() - top.lineAt(0).y());
     if (rows * m_wheelRows < 0) // a turn of direction starts afresh
         m_wheelRows = 0;
     m_wheelRows += rows;

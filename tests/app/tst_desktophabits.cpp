@@ -33,6 +33,12 @@ const QStringList LogLines = {QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42")
                               QStringLiteral("Error: \u00C5 x"),
                               QStringLiteral("134515  -3   987 ~ K1ABC W9XYZ -07")};
 
+// Keys go where the keyboard sends them: to the widget with the focus.
+void press(const QKeySequence &keys)
+{
+    QTest::keySequence(QApplication::focusWidget(), keys);
+}
+
 } // namespace
 
 class TestDesktopHabits : public QObject
@@ -65,13 +71,13 @@ void TestDesktopHabits::parkedFocus_copyAndSelectAllActOnTheLog()
     QTRY_COMPARE(QApplication::focusWidget(), w.form.DummyEdit);
     w.form.Memo->setSelection(3, 40);
 
-    QTest::keySequence(&w.form, QKeySequence::Copy);
+    press(QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), w.form.Memo->text().mid(3, 37));
     QCOMPARE(w.form.DummyEdit->text(), QStringLiteral("DummyEdit")); // nothing typed into it
 
-    QTest::keySequence(&w.form, QKeySequence::SelectAll);
+    press(QKeySequence::SelectAll);
     QCOMPARE(w.form.Memo->selectedText(), w.form.Memo->text());
-    QTest::keySequence(&w.form, QKeySequence::Copy);
+    press(QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), LogLines.join(u'\n') + u'\n');
     QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
 }
@@ -87,10 +93,10 @@ void TestDesktopHabits::editField_keepsCopyAndSelectAllForItself()
     QTest::mouseClick(w.form.PortEdit, Qt::LeftButton);
     QTRY_COMPARE(QApplication::focusWidget(), w.form.PortEdit);
 
-    QTest::keySequence(&w.form, QKeySequence::SelectAll);
+    press(QKeySequence::SelectAll);
     QCOMPARE(w.form.PortEdit->selectedText(), QStringLiteral("2237"));
     QCOMPARE(w.form.Memo->selectionRange(), std::make_pair(qint64(0), qint64(5)));
-    QTest::keySequence(&w.form, QKeySequence::Copy);
+    press(QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2237"));
 }
 
@@ -141,10 +147,8 @@ void TestDesktopHabits::enter_pressesTheFocusedButtonAsSpaceDoes()
     QApplication::sendEvent(pushButton, &repeat);
     QTest::keyRelease(pushButton, Qt::Key(key), modifiers);
     QCOMPARE(clicked.count(), 2);
-    if (pushButton == w.form.StartButton) {
+    if (pushButton == w.form.StartButton)
         QCOMPARE(w.form.StartButton->text(), QStringLiteral("START"));
-        w.form.Udp->disconnectSocket(false);
-    }
 }
 
 void TestDesktopHabits::enter_elsewhere_pressesNoButton()

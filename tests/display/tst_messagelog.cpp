@@ -626,6 +626,7 @@ void TestMessageLog::wheel_touchpadStepsGoThroughATallLineAsNotchesDo_data()
     QTest::addColumn<int>("angleStep"); // 0: steps of one pixel, as a touchpad reports them
     QTest::newRow("angle steps of 15") << 15;
     QTest::newRow("angle steps of 1") << 1;
+    QTest::newRow("angle steps of 7, and the rest") << 7;
     QTest::newRow("pixel steps") << 0;
 }
 
@@ -641,7 +642,7 @@ void TestMessageLog::wheel_touchpadStepsGoThroughATallLineAsNotchesDo()
         if (!QTest::qWaitForWindowExposed(&f.log))
             return QList<int>{-2};
         QString tall;
-        for (int i = 0; tall.size() < 20'000; ++i)
+        for (int i = 0; tall.size() < 3'000; ++i) // some seventy rows, four views
             tall += QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0'));
         AddColoredLine(f.log, tall, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
         f.log.addPlainLine(QStringLiteral("after"));
@@ -670,19 +671,28 @@ void TestMessageLog::wheel_touchpadStepsGoThroughATallLineAsNotchesDo()
 
     const QList<int> byNotches =
         walk([&](MessageLog &log) { send(log, QPoint(), QPoint(0, -120)); });
-    qreal rowHeight = 0; // measured while the tall line's first rows are in sight
+    int notches = 0;
+    qreal rowPitch = 0;
     const QList<int> bySteps = walk([&](MessageLog &log) {
+        ++notches;
         if (angleStep > 0) {
             for (int sent = 0; sent < 120; sent += angleStep)
-                send(log, QPoint(), QPoint(0, -angleStep));
+                send(log, QPoint(), QPoint(0, -std::min(angleStep, 120 - sent)));
             return;
         }
-        // A notch's worth of pixels, as many of the tall line's rows as a notch wheels through,
-        // and a little more, since rows are measured here in whole pixels.
-        if (rowHeight == 0)
-            rowHeight = log.characterRect(log.rowsOf(0).at(1).start).top() -
-                        log.characterRect(log.rowsOf(0).at(0).start).top();
-        const int pixels = int(std::ceil((rowHeight + 1) * QApplication::wheelScrollLines()));
+        // A notch's worth of pixels: as many of the tall line's rows as a notch wheels through,
+        // measured over fifteen rows and rounded up a little, counted from the first notch so
+        // that nothing drifts.
+        if (rowPitch == 0) {
+            const QList<LogRow> rows = log.rowsOf(0);
+            rowPitch = (log.characterRect(rows.at(15).start).top() -
+                        log.characterRect(rows.at(0).start).top()) /
+                           15.0 +
+                       0.1;
+        }
+        const qreal notchPixels = rowPitch * QApplication::wheelScrollLines();
+        const int pixels =
+            int(std::ceil(notches * notchPixels)) - int(std::ceil((notches - 1) * notchPixels));
         for (int sent = 0; sent < pixels; ++sent)
             send(log, QPoint(0, -1), QPoint());
     });
