@@ -48,7 +48,8 @@ start_server() {
     wait_for test -S "$work/runtime/native" || { echo "the sound server did not start" >&2; exit 1; }
 }
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Milliseconds, without starting a process that the machine's load would delay.
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 
 # One close: an alert that repeats the five-second file every second ("test", interval 1 s)
 # has been sounding for a while when the close comes.
@@ -63,9 +64,8 @@ close_once() {
     local start
     start=$(now_ms)
     "$closer" "$window"
-    while kill -0 "$pid" 2> /dev/null; do sleep 0.005; done
-    echo $(($(now_ms) - start))
     wait "$pid" || true
+    echo $(($(now_ms) - start))
     pid=
 }
 
