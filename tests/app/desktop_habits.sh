@@ -26,6 +26,9 @@ fail() {
 
 has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
 clipboard() { xclip -o -selection "$1" 2> /dev/null; }
+# The clipboard is asked anew at each try, as the program answers for it.
+clipboard_is() { [ "$(clipboard clipboard)" = "$1" ]; }
+clipboard_is_not() { [ "$(clipboard clipboard)" != "$1" ]; }
 
 start_program() {
     "$monitor" > program.log 2>&1 &
@@ -63,12 +66,12 @@ xdotool mousemove --window "$window" 20 62 mousedown 1 mousemove --window "$wind
 dragged=$(clipboard primary) || true
 [ -n "$dragged" ] || fail "a drag over the log selected nothing"
 xdotool key ctrl+c
-wait_for test "$(clipboard clipboard)" = "$dragged" ||
+wait_for clipboard_is "$dragged" ||
     fail "Ctrl+C after a drag copied '$(clipboard clipboard)', not '$dragged'"
 
 xdotool key ctrl+a
 xdotool key ctrl+c
-wait_for test "$(clipboard clipboard)" != "$dragged" || fail "Ctrl+A, Ctrl+C copied no more"
+wait_for clipboard_is_not "$dragged" || fail "Ctrl+A, Ctrl+C copied no more"
 whole=$(clipboard clipboard)
 [[ "$whole" == *"$dragged"* ]] || fail "Ctrl+A, Ctrl+C did not copy the whole log: '$whole'"
 [ "$(printf '%s\n' "$whole" | wc -l)" -gt "$(printf '%s\n' "$dragged" | wc -l)" ] ||
@@ -78,7 +81,7 @@ whole=$(clipboard clipboard)
 click 300 325 # STOP, so that the port field takes the focus again
 click 109 325
 xdotool key ctrl+a ctrl+c
-wait_for test "$(clipboard clipboard)" = "$port" ||
+wait_for clipboard_is "$port" ||
     fail "Ctrl+A, Ctrl+C in the port field copied '$(clipboard clipboard)', not '$port'"
 
 # --- The sound dialog, a typed path accepted with Enter.
