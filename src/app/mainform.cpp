@@ -608,6 +608,9 @@ void TMainForm::SoundEditClick()
     for (QCompleter *completer : dialog->findChildren<QCompleter *>())
         if (completer->popup())
             completer->popup()->hide();
+    // A drag over the sound field, which opened the dialog, selected its text: nothing shows
+    // selected in the field once the dialog is gone.
+    SoundEdit->deselect();
     if (result != QDialog::Accepted)
         return;
     const QStringList chosen = dialog->selectedFiles();

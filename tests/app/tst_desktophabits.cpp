@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -55,6 +57,7 @@ private Q_SLOTS:
     void enter_elsewhere_pressesNoButton();
     void tabThroughSoundField_leavesNoSelectionShown_data();
     void tabThroughSoundField_leavesNoSelectionShown();
+    void dragOverSoundField_leavesNoSelectionShown();
     void doubleClickOnMutePicture_stopsAlertAndLeavesSoundAllowed();
     void centredPlace_keepsTopLeftOnTheScreen_data();
     void centredPlace_keepsTopLeftOnTheScreen();
@@ -191,6 +194,28 @@ void TestDesktopHabits::tabThroughSoundField_leavesNoSelectionShown()
     QTRY_COMPARE(QApplication::focusWidget(), w.form.DummyEdit);
     QVERIFY(!w.form.SoundEdit->hasSelectedText());
     QCOMPARE(w.form.SoundEdit->text(), QStringLiteral("alert.wav"));
+}
+
+void TestDesktopHabits::dragOverSoundField_leavesNoSelectionShown()
+{
+    Window w;
+    QVERIFY(w.show());
+    w.form.OpenDialog()->setOption(QFileDialog::DontUseNativeDialog);
+    w.form.SoundEdit->setText(QStringLiteral("alert.wav"));
+    // The drag's release opens the dialog, which is cancelled as soon as it shows.
+    QTimer cancel;
+    connect(&cancel, &QTimer::timeout, this, [&] {
+        if (w.form.OpenDialog()->isVisible())
+            w.form.OpenDialog()->reject();
+    });
+    cancel.start(10);
+    const int middle = w.form.SoundEdit->height() / 2;
+    QTest::mousePress(w.form.SoundEdit, Qt::LeftButton, {}, QPoint(2, middle));
+    QTest::mouseMove(w.form.SoundEdit, QPoint(w.form.SoundEdit->width() - 2, middle));
+    QTest::mouseRelease(w.form.SoundEdit, Qt::LeftButton, {},
+                        QPoint(w.form.SoundEdit->width() - 2, middle));
+    QVERIFY(!w.form.OpenDialog()->isVisible());
+    QVERIFY(!w.form.SoundEdit->hasSelectedText());
 }
 
 // The second click of a double click lands where the mute picture was, on the alert box that
