@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     // cut off, a sound server or a file that stalls) must not hold up a logout or a restart:
     // past a short while, the program ends without waiting for it.
     std::thread([code] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         std::_Exit(code);
     }).detach();
     return code;
