@@ -286,6 +286,16 @@ void AsyncSoundOutput::play(const std::shared_ptr<Shared> &sharedState, const Re
             break;
         left = now;
     }
+    // What is left is the server's own output latency, waited out so that the end is heard, but
+    // cut off at once by a newer sound or by the program's end: only then is drain() short.
+    lock.lock();
+    if (shared.wake.wait_for(lock, std::max(stream->queued(), 0us),
+                             [&shared] { return shared.cutOff(); })) {
+        lock.unlock();
+        stream->flush();
+        return;
+    }
+    lock.unlock();
     stream->drain();
 }
 

@@ -15,7 +15,9 @@ PulseSoundOutput::PulseSoundOutput()
     : AsyncSoundOutput(Setup{&PulsePcmStream::open,
                              &PulseSoundOutput::findSystemSound,
                              defaultSound(),
-                             std::chrono::milliseconds(500),
+                             // A write blocked in the server is not waited for long: the
+                             // program's end must not wait for the sound to play on.
+                             std::chrono::milliseconds(100),
                              {}})
 {
 }

@@ -7,7 +7,10 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 // Qt aborts with a long platform-plugin message when no display is reachable; say it plainly.
@@ -51,5 +54,13 @@ int main(int argc, char *argv[])
     // Without a window manager (a bare X server, a kiosk session) nothing would ever give the
     // window the focus, and its first activation would never come.
     window.activateWindow();
-    return app.exec();
+    const int code = app.exec();
+    // The window is gone and the settings are stored. Tearing down what is left (a sound being
+    // cut off, a sound server or a file that stalls) must not hold up a logout or a restart:
+    // past a short while, the program ends without waiting for it.
+    std::thread([code] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::_Exit(code);
+    }).detach();
+    return code;
 }

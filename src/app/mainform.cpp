@@ -1,7 +1,10 @@
 #include "app/mainform.h"
 
 #include "alert/alertcontroller.h"
+#include "app/buttonkeys.h"
 #include "app/clickableimage.h"
+#include "app/doubleclickguard.h"
+#include "app/logshortcuts.h"
 #include "app/pathtext.h"
 #include "app/settingsfile.h"
 #include "display/linecolours.h"
@@ -12,9 +15,11 @@
 #include "intake/reception.h"
 #include "intake/udpcomponent.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -26,6 +31,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 static void initResources()
@@ -294,6 +300,12 @@ void TMainForm::connectEvents()
     });
     connect(LUDP, &UdpComponent::received, this, &TMainForm::LUDPReceive);
     connect(LUDP, &UdpComponent::error, this, &TMainForm::LUDPError);
+    // Keys and clicks as a desktop user expects them, without moving the focus anywhere else.
+    new LogShortcuts(DummyEdit, Memo);
+    auto *enter = new EnterPressesButton(this);
+    enter->watch(StartButton);
+    enter->watch(DefaultButton);
+    new DoubleClickGuard(MuteImage, AlertBox);
 }
 
 void TMainForm::FormCreate()
@@ -306,6 +318,14 @@ void TMainForm::FormCreate()
     MuteImage->hide();
     DummyEdit->resize(0, 0);
     m_state.soundFile.clear();
+}
+
+QPoint CentredPlace(const QRect &frame, const QRect &available)
+{
+    QRect place = frame;
+    place.moveCenter(available.center());
+    // A window taller or wider than the screen keeps its title bar on it, so it can be dragged.
+    return {std::max(place.left(), available.left()), std::max(place.top(), available.top())};
 }
 
 void TMainForm::parkFocus()
@@ -327,9 +347,7 @@ void TMainForm::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_centred && screen()) {
         m_centred = true;
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen()->availableGeometry().center());
-        move(frame.topLeft());
+        move(CentredPlace(frameGeometry(), screen()->availableGeometry()));
     }
 }
 
@@ -342,10 +360,15 @@ void TMainForm::closeEvent(QCloseEvent *event)
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == SoundEdit) {
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn) {
             SoundEditEnter();
-        else if (event->type() == QEvent::MouseButtonRelease &&
-                 static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            // The field has handed the focus on: it must not go on to select its text for a
+            // focus it no longer has, which would show as if it were focused.
+            SoundEdit->deselect();
+            if (!SoundEdit->hasFocus())
+                return true;
+        } else if (event->type() == QEvent::MouseButtonRelease &&
+                   static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             SoundEditClick();
     }
     return QWidget::eventFilter(watched, event);
@@ -579,7 +602,16 @@ void TMainForm::SoundEditClick()
     dialog->setNameFilter(QStringLiteral("WAV (*.wav)"));
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    if (dialog->exec() != QDialog::Accepted)
+    const int result = dialog->exec();
+    // A path typed and accepted with Enter can leave the name field's completion list open,
+    // and as a popup it would keep every click and key from the window.
+    for (QCompleter *completer : dialog->findChildren<QCompleter *>())
+        if (completer->popup())
+            completer->popup()->hide();
+    // A drag over the sound field, which opened the dialog, selected its text: nothing shows
+    // selected in the field once the dialog is gone.
+    SoundEdit->deselect();
+    if (result != QDialog::Accepted)
         return;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())

@@ -24,6 +24,10 @@ class QTimer;
 class UdpComponent;
 class SenderWatchdog;
 
+// Where a window's frame goes to stand centred in the screen's available area: its top-left
+// corner never leaves that area, even when the window is larger.
+QPoint CentredPlace(const QRect &frame, const QRect &available);
+
 // The monitor's one window. It creates the controls, owns the shared monitor state and wires
 // each control event to the part that handles it; the behaviour itself lives in those parts.
 class TMainForm : public QWidget

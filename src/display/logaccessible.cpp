@@ -87,8 +87,16 @@ std::pair<int, int> LogAccessible::span(int offset,
         return {offset, offset};
     if (boundaryType == QAccessible::NoBoundary)
         return {0, count};
-    if (boundaryType == QAccessible::CharBoundary)
-        return {offset, offset + 1};
+    if (boundaryType == QAccessible::CharBoundary) {
+        // A character outside the BMP takes two positions and is never handed out by halves.
+        const QString around = text(offset - 1, offset + 2);
+        const int at = offset > 0 ? 1 : 0;
+        if (at > 0 && around.at(at).isLowSurrogate() && around.at(at - 1).isHighSurrogate())
+            return {offset - 1, offset + 1};
+        const bool pair = around.size() > at + 1 && around.at(at).isHighSurrogate() &&
+                          around.at(at + 1).isLowSurrogate();
+        return {offset, offset + (pair ? 2 : 1)};
+    }
     const qsizetype line = l->lineAt(offset);
     const int lineStart = clampedInt(l->lineStart(line));
     const int lineEnd = clampedInt(l->lineStart(line + 1));
@@ -117,11 +125,13 @@ QString LogAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType bo
     return text(start, end);
 }
 
+// As Qt's text widgets answer: the item that ends where the one at the offset begins; at the
+// end of the text, the last item.
 QString LogAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                                         int *startOffset, int *endOffset) const
 {
-    const int before = span(std::min(offset, characterCount()) - 1, boundaryType).first - 1;
-    if (offset <= 0 || before < 0) {
+    const int before = span(offset, boundaryType).first - 1;
+    if (offset <= 0 || offset > characterCount() || before < 0) {
         *startOffset = *endOffset = -1;
         return {};
     }

@@ -419,33 +419,45 @@ void MessageLog::scrollContentsBy(int, int)
 }
 
 // The scroll bar moves by whole lines; a line taller than the view (a whole datagram's text)
-// is wheeled through row by row before the next line comes up.
+// is wheeled through row by row before the next line comes up. A touchpad's small steps, and
+// steps given in pixels, add up until they make a row, so that any steps that add up to a
+// wheel's notch go as far as the notch does.
 void MessageLog::wheelEvent(QWheelEvent *event)
 {
-    const int rowsDown = -event->angleDelta().y() * QApplication::wheelScrollLines() / 120;
     const qsizetype topLine = verticalScrollBar()->value();
-    if ((event->modifiers() & Qt::ControlModifier) || rowsDown == 0 ||
-        topLine >= m_store.lineCount()) {
+    const bool tallTop = topLine < m_store.lineCount() &&
+                         LogLayout::height(layoutOf(topLine)) > viewport()->height();
+    if ((event->modifiers() & Qt::ControlModifier) || !tallTop) {
+        m_wheelRows = 0;
         QAbstractScrollArea::wheelEvent(event);
         return;
     }
     const QTextLayout &top = layoutOf(topLine);
-    if (LogLayout::height(top) <= viewport()->height()) {
-        QAbstractScrollArea::wheelEvent(event);
+    const int notchRows = std::max(1, QApplication::wheelScrollLines());
+    qreal rows = -event->angleDelta().y() * notchRows / 120.0;
+    // Steps in pixels alone move by rows of that many pixels: a row's pitch in the tall line.
+    if (event->angleDelta().y() == 0 && top.lineCount() > 1)
+        rows = -event->pixelDelta().y() / (top.lineAt(1).y() - top.lineAt(0).y());
+    if (rows * m_wheelRows < 0) // a turn of direction starts afresh
+        m_wheelRows = 0;
+    m_wheelRows += rows;
+    // Steps that add up to whole rows in exact numbers must not lose one to rounding.
+    constexpr qreal Slack = 1e-6;
+    const int rowsDown = int(m_wheelRows + (m_wheelRows > 0 ? Slack : -Slack));
+    m_wheelRows -= rowsDown;
+    event->accept();
+    if (rowsDown == 0)
         return;
-    }
+    QScrollBar *bar = verticalScrollBar();
     const int row = m_topRow + rowsDown;
     if (row < 0 && m_topRow == 0) {
-        QAbstractScrollArea::wheelEvent(event);
-        return;
-    }
-    if (row >= top.lineCount()) {
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+        bar->setValue(bar->value() + rowsDown); // back over whole lines, as the bar scrolls
+    } else if (row >= top.lineCount()) {
+        bar->setValue(bar->value() + 1);
     } else {
         m_topRow = std::max(row, 0);
         viewport()->update();
     }
-    event->accept();
 }
 
 void MessageLog::mousePressEvent(QMouseEvent *event)

@@ -144,7 +144,8 @@ private:
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     QTimer m_refreshTimer;
     bool m_follow = false;
-    int m_topRow = 0; // rows of the top line scrolled past, when it is taller than the view
+    int m_topRow = 0;      // rows of the top line scrolled past, when it is taller than the view
+    qreal m_wheelRows = 0; // wheel and touchpad steps that have not yet made a whole row
     qint64 m_anchor = 0;
     qint64 m_cursor = 0;
     bool m_selecting = false;

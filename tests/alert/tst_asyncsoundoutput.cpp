@@ -38,6 +38,12 @@ public:
     void setStuckConnecting(bool stuck) { set(m_stuckConnecting, stuck); }
     void setStuckWriting(bool stuck) { set(m_stuckWriting, stuck); }
     void setUnreachable(bool unreachable) { set(m_unreachable, unreachable); }
+    // The delay the server reports for what was queued: its output latency, which never falls.
+    void setLatency(std::chrono::microseconds latency)
+    {
+        change([&] { m_latency = latency; });
+    }
+    int latencyAsked() const { return m_latencyAsked; } // read under waitFor only
 
     std::vector<Stream> streams() const
     {
@@ -75,6 +81,8 @@ private:
     bool m_stuckConnecting = false;
     bool m_stuckWriting = false;
     bool m_unreachable = false;
+    std::chrono::microseconds m_latency{0};
+    int m_latencyAsked = 0;
 };
 
 class FakeServer::FakeStream final : public PcmStream
@@ -91,7 +99,15 @@ public:
         m_server->m_changed.wait(lock, [&] { return !m_server->m_stuckWriting; });
         return true;
     }
-    std::chrono::microseconds queued() override { return 0us; }
+    std::chrono::microseconds queued() override
+    {
+        std::chrono::microseconds latency{0};
+        m_server->change([&] {
+            ++m_server->m_latencyAsked;
+            latency = m_server->m_latency;
+        });
+        return latency;
+    }
     void flush() override
     {
         m_server->change([&] { m_server->m_streams[m_index].flushed = true; });
@@ -207,6 +223,7 @@ private Q_SLOTS:
     void newPlay_cutsOffSoundStillPlaying();
     void stuckServer_callsReturn_onlyNewestPlayedAfterwards();
     void stuckServer_destructionDoesNotWait();
+    void destruction_cutsOffTheTailInsteadOfDrainingIt();
 
 private:
     // A 16-bit WAV file; the sample rate tells the sounds apart at the server.
@@ -471,6 +488,24 @@ void TestAsyncSoundOutput::stuckServer_destructionDoesNotWait()
     // The worker left behind ends once the server answers, without playing.
     m_server->setStuckConnecting(false);
     QVERIFY(m_server->waitFor([](const FakeServer &s) { return s.streamsLocked().size() == 1; }));
+}
+
+// A server with a long output latency (a Bluetooth headset, say) plays the tail of a sound long
+// after the last write; the program's end must not wait for it.
+void TestAsyncSoundOutput::destruction_cutsOffTheTailInsteadOfDrainingIt()
+{
+    m_server->setLatency(5s);
+    auto sound = output();
+    sound->playFile(tone(QStringLiteral("alert.wav"), 8000, 800));
+    // Everything written, and the delay asked twice: it has stopped falling, the tail is playing.
+    QVERIFY(m_server->waitFor([](const FakeServer &server) {
+        return server.streamsLocked().size() == 1 && server.streamsLocked()[0].frames == 800 &&
+               server.latencyAsked() >= 2;
+    }));
+    sound.reset();
+    const auto streams = m_server->streams();
+    QVERIFY(streams[0].flushed);
+    QVERIFY(!streams[0].drained);
 }
 
 QTEST_GUILESS_MAIN(TestAsyncSoundOutput)

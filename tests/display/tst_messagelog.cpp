@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <functional>
+
 namespace {
 
 constexpr qint16 LogFontSize = 8;
@@ -125,6 +128,8 @@ private Q_SLOTS:
     void paint_staysWhiteWithBlackTextUnderADarkScheme();
     void wheel_scrollsAndControlWheelKeepsTheFont();
     void wheel_goesRowByRowThroughALineTallerThanTheView();
+    void wheel_touchpadStepsGoThroughATallLineAsNotchesDo_data();
+    void wheel_touchpadStepsGoThroughATallLineAsNotchesDo();
     void selection_copiesExactlyTheSelectedCharacters_data();
     void selection_copiesExactlyTheSelectedCharacters();
     void contextMenu_offersCopyOfTheSelectionAndSelectAll();
@@ -614,6 +619,86 @@ void TestMessageLog::wheel_goesRowByRowThroughALineTallerThanTheView()
         wheel(-1);
     QCOMPARE(bar->value(), 1);
     QVERIFY(f.log.viewport()->rect().contains(f.log.characterRect(f.log.lineStart(1))));
+}
+
+void TestMessageLog::wheel_touchpadStepsGoThroughATallLineAsNotchesDo_data()
+{
+    QTest::addColumn<int>("angleStep"); // 0: steps of one pixel, as a touchpad reports them
+    QTest::newRow("angle steps of 15") << 15;
+    QTest::newRow("angle steps of 1") << 1;
+    QTest::newRow("angle steps of 7, and the rest") << 7;
+    QTest::newRow("pixel steps") << 0;
+}
+
+void TestMessageLog::wheel_touchpadStepsGoThroughATallLineAsNotchesDo()
+{
+    QFETCH(int, angleStep);
+
+    // Where the view stands after each notch's worth of wheeling down through a tall line, up to
+    // the line after it: the tall line's first row in sight, or -1 once the next line is on top.
+    const auto walk = [](const std::function<void(MessageLog &)> &notch) {
+        LogFixture f;
+        f.log.show();
+        if (!QTest::qWaitForWindowExposed(&f.log))
+            return QList<int>{-2};
+        QString tall;
+        for (int i = 0; tall.size() < 3'000; ++i) // some seventy rows, four views
+            tall += QStringLiteral("%1 ").arg(i, 5, 10, QLatin1Char('0'));
+        AddColoredLine(f.log, tall, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
+        f.log.addPlainLine(QStringLiteral("after"));
+        QScrollBar *bar = f.log.verticalScrollBar();
+        if (!QTest::qWaitFor([&] { return bar->maximum() == 1; }))
+            return QList<int>{-3};
+        bar->setValue(0);
+        const QList<LogRow> rows = f.log.rowsOf(0);
+        QList<int> tops;
+        while (bar->value() == 0 && tops.size() <= rows.size()) {
+            notch(f.log);
+            int top = -1;
+            for (int row = 0; bar->value() == 0 && row < rows.size() && top < 0; ++row)
+                if (f.log.characterRect(rows.at(row).start).top() >= 0)
+                    top = row;
+            tops << top;
+        }
+        return tops;
+    };
+    const auto send = [](MessageLog &log, QPoint pixels, QPoint angle) {
+        const QPointF at(log.viewport()->rect().center());
+        QWheelEvent event(at, log.viewport()->mapToGlobal(at), pixels, angle, Qt::NoButton,
+                          Qt::NoModifier, Qt::ScrollUpdate, false);
+        QApplication::sendEvent(log.viewport(), &event);
+    };
+
+    const QList<int> byNotches =
+        walk([&](MessageLog &log) { send(log, QPoint(), QPoint(0, -120)); });
+    int notches = 0;
+    qreal rowPitch = 0;
+    const QList<int> bySteps = walk([&](MessageLog &log) {
+        ++notches;
+        if (angleStep > 0) {
+            for (int sent = 0; sent < 120; sent += angleStep)
+                send(log, QPoint(), QPoint(0, -std::min(angleStep, 120 - sent)));
+            return;
+        }
+        // A notch's worth of pixels: as many of the tall line's rows as a notch wheels through,
+        // measured over fifteen rows and rounded up a little, counted from the first notch so
+        // that nothing drifts.
+        if (rowPitch == 0) {
+            const QList<LogRow> rows = log.rowsOf(0);
+            rowPitch = (log.characterRect(rows.at(15).start).top() -
+                        log.characterRect(rows.at(0).start).top()) /
+                           15.0 +
+                       0.1;
+        }
+        const qreal notchPixels = rowPitch * QApplication::wheelScrollLines();
+        const int pixels =
+            int(std::ceil(notches * notchPixels)) - int(std::ceil((notches - 1) * notchPixels));
+        for (int sent = 0; sent < pixels; ++sent)
+            send(log, QPoint(0, -1), QPoint());
+    });
+    QVERIFY(byNotches.size() > 3);
+    QCOMPARE(byNotches.constLast(), -1);
+    QCOMPARE(bySteps, byNotches);
 }
 
 void TestMessageLog::accessible_readsTheLogAsReadOnlyText()
