@@ -1,4 +1,5 @@
 #include "display/linecolours.h"
+#include "display/loglayout.h"
 #include "display/messagelog.h"
 
 #include <QAccessible>
@@ -121,6 +122,8 @@ private Q_SLOTS:
     void append_keepsLineBreakCharactersInOneLine();
     void longestLine_wrapsWithinTheViewAsOneLine_data();
     void longestLine_wrapsWithinTheViewAsOneLine();
+    void hardestLines_keepTheirTextAndColoursOnEveryRow_data();
+    void hardestLines_keepTheirTextAndColoursOnEveryRow();
     void wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite();
     void append_bringsViewBackToTheNewestLine();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow_data();
@@ -306,6 +309,60 @@ void TestMessageLog::longestLine_wrapsWithinTheViewAsOneLine()
     QVERIFY(nextRows.size() > 1);
     for (qsizetype row = 1; row < nextRows.size(); ++row)
         QCOMPARE(next.at(nextRows.at(row).start - 1), QLatin1Char(' '));
+}
+
+void TestMessageLog::hardestLines_keepTheirTextAndColoursOnEveryRow_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("letter and combining marks") << QStringLiteral("a") << QStringLiteral("\u0301");
+    QTest::newRow("consonant and viramas") << QStringLiteral("\u0915") << QStringLiteral("\u094D");
+    QTest::newRow("Arabic letter and marks")
+        << QStringLiteral("\u0628") << QStringLiteral("\u064B");
+    QTest::newRow("emoji, joined")
+        << QStringLiteral("\U0001F468") << QStringLiteral("\u200D\U0001F469");
+    QTest::newRow("bidi mixture") << QString() << QStringLiteral("ab\u05D0\u05D1 1\u0645");
+}
+
+// Lines of a whole datagram that are costliest to shape are laid out their own way; what shows
+// is still every character of the line, in order, on its colour on every row it takes.
+void TestMessageLog::hardestLines_keepTheirTextAndColoursOnEveryRow()
+{
+    QFETCH(QString, head);
+    QFETCH(QString, unit);
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    QString line = head;
+    while ((line + unit).toUtf8().size() <= 65'507)
+        line += unit;
+    f.log.addPlainLine(QStringLiteral("Error: before"));
+    AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
+    f.log.verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f.log.lineText(1), line);
+    const QList<LogRow> rows = f.log.rowsOf(1);
+    qsizetype next = 0;
+    for (const LogRow &row : rows) {
+        QCOMPARE(row.start, next);
+        next += row.length;
+    }
+    QCOMPARE(next, line.size());
+    const qint64 start = f.log.lineStart(1);
+    const QColor orange(0xFF, 0xAF, 0x00);
+    for (qint64 at : {qint64(0), qint64(line.size() / 2), qint64(line.size() - 1)})
+        QCOMPARE(f.log.attributesAt(start + at).background, orange);
+
+    const Shot shot(f.log);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QRect caret = f.log.characterRect(start + rows.at(i).start);
+        if (caret.isEmpty() || caret.bottom() >= f.log.viewport()->height())
+            break;
+        const QRect row(LogLayout::Margin, caret.top() + 1, f.log.viewport()->width(),
+                        caret.height() - 2);
+        QVERIFY2(shot.countOf(row, orange) > 0, qPrintable(QStringLiteral("row %1").arg(i)));
+    }
 }
 
 void TestMessageLog::wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite()
