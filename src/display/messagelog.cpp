@@ -21,10 +21,6 @@ namespace {
 
 // A full frame at 60 Hz: lines arriving faster than this are shown together.
 constexpr int RefreshMs = 16;
-// Layouts kept for lines out of sight before they are dropped; a line of a whole datagram
-// holds megabytes of glyphs while laid out.
-constexpr std::size_t LayoutsKept = 32;
-constexpr qsizetype CharactersKept = 200'000;
 // The store's look index has room for this many; later new looks share the last one.
 constexpr std::size_t MaxLooks = 65535;
 
@@ -187,6 +183,31 @@ void MessageLog::dropLayouts()
     m_layouts.clear();
 }
 
+qsizetype MessageLog::laidOutCharacters() const
+{
+    qsizetype characters = 0;
+    for (const auto &[line, layout] : m_layouts)
+        characters += layout ? layout->text().size() : 0;
+    return characters;
+}
+
+// Painting is not what bounds the layouts: a minimized window, one on another desktop or one
+// whose frames the compositor holds back paints nothing, while every frame lays out its newest
+// lines for the scroll range.
+void MessageLog::keepLayouts(qsizetype from, qsizetype to) const
+{
+    if (laidOutLines() <= LayoutsKept + (to - from) && laidOutCharacters() <= CharactersKept)
+        return;
+    // Whatever else was laid out is cheap to lay out again.
+    std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> kept;
+    for (qsizetype line = from; line < to; ++line) {
+        const auto found = m_layouts.find(line);
+        if (found != m_layouts.end())
+            kept[line] = std::move(found->second);
+    }
+    m_layouts = std::move(kept);
+}
+
 std::vector<MessageLog::Placed> MessageLog::placedLines() const
 {
     std::vector<Placed> placed;
@@ -204,16 +225,8 @@ std::vector<MessageLog::Placed> MessageLog::placedLines() const
         placed.push_back({line, top, &layout});
         top += LogLayout::height(layout);
     }
-    qsizetype laidOut = 0;
-    for (const auto &[line, layout] : m_layouts)
-        laidOut += layout ? layout->text().size() : 0;
-    if (m_layouts.size() > LayoutsKept + placed.size() || laidOut > CharactersKept) {
-        // Keep the lines in sight; whatever else was laid out is cheap to lay out again.
-        std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> kept;
-        for (const Placed &p : placed)
-            kept[p.line] = std::move(m_layouts[p.line]);
-        m_layouts = std::move(kept);
-    }
+    if (!placed.empty())
+        keepLayouts(placed.front().line, placed.back().line + 1);
     return placed;
 }
 
@@ -348,6 +361,7 @@ void MessageLog::updateScrollRange()
             break;
         --first;
     }
+    keepLayouts(first, m_store.lineCount());
     const int inSight = int(std::max<qsizetype>(1, m_store.lineCount() - first));
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, int(std::min<qsizetype>(first, INT_MAX)));

@@ -83,6 +83,15 @@ public:
     // The text position nearest to a point of the viewport.
     qint64 positionAt(QPoint point) const;
 
+    // Layouts kept for lines out of sight before they are dropped; a line of a whole datagram
+    // holds megabytes of glyphs while laid out.
+    static constexpr qsizetype LayoutsKept = 32;
+    static constexpr qsizetype CharactersKept = 200'000;
+    // Lines laid out and kept at present, and their characters: those in sight or at the end of
+    // the scroll range, and up to the bounds above of others.
+    qsizetype laidOutLines() const { return qsizetype(m_layouts.size()); }
+    qsizetype laidOutCharacters() const;
+
     // The mouse selection, from and to any character of the log.
     bool hasSelection() const { return m_anchor != m_cursor; }
     QString selectedText() const;
@@ -133,6 +142,8 @@ private:
     QFont fontOf(const Look &look) const;
     const QTextLayout &layoutOf(qsizetype line) const;
     void dropLayouts();
+    // Drops the layouts of lines outside [from, to) once more are kept than the bounds allow.
+    void keepLayouts(qsizetype from, qsizetype to) const;
     std::vector<Placed> placedLines() const;
     qreal textWidth() const;
     void refresh();
