@@ -30,6 +30,9 @@
 #include <map>
 #include <memory>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -186,6 +189,10 @@ PacedGrowth pacedGrowth(bool inSight, int lines)
     PaintCounter counter;
     log.log().viewport()->installEventFilter(&counter);
     QCoreApplication::processEvents();
+#if defined(__GLIBC__)
+    // What the heap keeps free from the logs before would otherwise hide this one's growth.
+    malloc_trim(0);
+#endif
     const qint64 before = residentBytes();
     while (log.lineCount() < lines) {
         for (int i = 0; i < LinesPerFrame; ++i)

@@ -2,6 +2,7 @@
 
 #include "display/logaccessible.h"
 #include "display/loglayout.h"
+#include "display/logselectiondata.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,6 +22,9 @@ namespace {
 
 // A full frame at 60 Hz: lines arriving faster than this are shown together.
 constexpr int RefreshMs = 16;
+// Most characters one event tells a screen reader of, so that a flood or a clear of a long log
+// costs it no more than a screenful; of a flood it hears the last lines.
+constexpr qint64 MostAnnounced = 4096;
 // The store's look index has room for this many; later new looks share the last one.
 constexpr std::size_t MaxLooks = 65535;
 
@@ -108,9 +112,11 @@ LogStore::Look MessageLog::lookOf(const Look &look)
 
 void MessageLog::clear()
 {
-    // A screen reader drops from its copy of the text only what the event says was removed.
+    // A screen reader drops from its copy of the text what the event says was removed; like the
+    // insertions, the event names the last characters it was told of, not the whole log.
     const bool announceRemoval = m_announced > 0 && QAccessible::isActive();
-    const QString removed = announceRemoval ? text().left(m_announced) : QString();
+    const qint64 removedFrom = std::max<qint64>(0, m_announced - MostAnnounced);
+    const QString removed = announceRemoval ? m_store.text(removedFrom, m_announced) : QString();
     m_store.clear();
     m_looks.resize(1);
     dropLayouts();
@@ -119,7 +125,8 @@ void MessageLog::clear()
     m_selecting = false;
     m_follow = false;
     if (announceRemoval) {
-        QAccessibleTextRemoveEvent removal(this, 0, removed);
+        QAccessibleTextRemoveEvent removal(this, int(std::min<qint64>(removedFrom, INT_MAX)),
+                                           removed);
         QAccessible::updateAccessibility(&removal);
     }
     m_announced = 0;
@@ -132,11 +139,12 @@ void MessageLog::clear()
 
 QString MessageLog::text() const
 {
-    QString all;
-    all.reserve(qsizetype(m_store.characterCount()));
-    for (qsizetype line = 0; line < m_store.lineCount(); ++line)
-        all += m_store.text(line) + u'\n';
-    return all;
+    return m_store.text(0, m_store.characterCount());
+}
+
+QString MessageLog::text(qint64 from, qint64 to) const
+{
+    return m_store.text(from, to);
 }
 
 LogCharAttributes MessageLog::attributesAt(qint64 position) const
@@ -284,19 +292,7 @@ qint64 MessageLog::positionAt(QPoint point) const
 
 QString MessageLog::selectedText() const
 {
-    const qint64 from = std::min(m_anchor, m_cursor);
-    const qint64 to = std::max(m_anchor, m_cursor);
-    QString selected;
-    for (qsizetype line = m_store.lineAt(from); line < m_store.lineCount(); ++line) {
-        const qint64 start = m_store.lineStart(line);
-        if (start >= to)
-            break;
-        const QString text = m_store.text(line) + u'\n';
-        const qint64 begin = std::max(from, start) - start;
-        const qint64 end = std::min(to, start + text.size()) - start;
-        selected += QStringView(text).mid(begin, end - begin);
-    }
-    return selected;
+    return m_store.text(std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
 }
 
 void MessageLog::setSelection(qint64 anchor, qint64 cursor)
@@ -332,7 +328,9 @@ void MessageLog::copy(QClipboard::Mode mode) const
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!hasSelection() || (mode == QClipboard::Selection && !clipboard->supportsSelection()))
         return;
-    clipboard->setText(selectedText(), mode);
+    auto selection = std::make_unique<LogSelectionData>(
+        m_store.snapshot(), std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
+    clipboard->setMimeData(selection.release(), mode); // the clipboard owns it from here
 }
 
 void MessageLog::refresh()
@@ -369,10 +367,9 @@ void MessageLog::updateScrollRange()
 }
 
 // One announcement for all the lines of a frame, so that a flood costs a screen reader no more
-// than a line a frame; of a flood it hears the last lines.
+// than one event a frame.
 void MessageLog::announceNewText()
 {
-    constexpr qint64 MostAnnounced = 4096;
     const qint64 end = m_store.characterCount();
     if (end <= m_announced)
         return;
@@ -381,11 +378,8 @@ void MessageLog::announceNewText()
         return;
     }
     const qint64 from = std::max(m_announced, end - MostAnnounced);
-    QString added;
-    for (qsizetype line = m_store.lineAt(from); line < m_store.lineCount(); ++line)
-        added += m_store.text(line) + u'\n';
     QAccessibleTextInsertEvent inserted(this, int(std::min<qint64>(from, INT_MAX)),
-                                        added.right(end - from));
+                                        m_store.text(from, end));
     QAccessible::updateAccessibility(&inserted);
     m_announced = end;
 }

@@ -66,6 +66,8 @@ public:
     // Read-back: the whole text (every line followed by '\n'), and the attributes of the
     // character at a position counted from 0 with one position per line break.
     QString text() const;
+    // The characters from one position up to another, read from only the lines they are on.
+    QString text(qint64 from, qint64 to) const;
     LogCharAttributes attributesAt(qint64 position) const;
 
     qsizetype lineCount() const { return m_store.lineCount(); }

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -137,6 +138,8 @@ private Q_SLOTS:
     void wheel_touchpadStepsGoThroughATallLineAsNotchesDo();
     void selection_copiesExactlyTheSelectedCharacters_data();
     void selection_copiesExactlyTheSelectedCharacters();
+    void copy_keepsTheSelectedTextWhateverTheLogDoesAfter_data();
+    void copy_keepsTheSelectedTextWhateverTheLogDoesAfter();
     void contextMenu_offersCopyOfTheSelectionAndSelectAll();
     void accessible_readsTheLogAsReadOnlyText();
 };
@@ -673,6 +676,51 @@ void TestMessageLog::selection_copiesExactlyTheSelectedCharacters()
 
     f.log.selectAll();
     QCOMPARE(f.log.selectedText(), all);
+}
+
+void TestMessageLog::copy_keepsTheSelectedTextWhateverTheLogDoesAfter_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::newRow("more lines") << QStringLiteral("more lines");
+    QTest::newRow("cleared") << QStringLiteral("cleared");
+    QTest::newRow("cleared and filled again") << QStringLiteral("refilled");
+    QTest::newRow("closed") << QStringLiteral("closed");
+}
+
+// The copy's text is built when a program pastes it, which may be long after the copy: by then
+// the log may have new lines, have been cleared or be gone with its window. What is pasted is
+// still what was selected.
+void TestMessageLog::copy_keepsTheSelectedTextWhateverTheLogDoesAfter()
+{
+    QFETCH(QString, after);
+    auto f = std::make_unique<LogFixture>();
+    for (int i = 0; i < 30'000; ++i)
+        AddColoredLine(f->log, QStringLiteral("134500 -12 1234 ~ CQ K%1ABC \u00C5").arg(i),
+                       LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    const qint64 from = f->log.lineStart(7) + 3;
+    const qint64 to = f->log.lineStart(29'000) + 5;
+    f->log.setSelection(from, to);
+    const QString selected = f->log.text().mid(from, to - from);
+    f->log.copy();
+
+    if (after == QLatin1String("more lines")) {
+        for (int i = 0; i < 1000; ++i)
+            f->log.addPlainLine(QStringLiteral("Error: after"));
+    } else if (after == QLatin1String("closed")) {
+        f.reset();
+    } else {
+        f->log.clear();
+        if (after == QLatin1String("refilled"))
+            for (int i = 0; i < 30'000; ++i)
+                f->log.addPlainLine(QStringLiteral("Error: refilled %1").arg(i));
+    }
+    QCoreApplication::processEvents();
+
+    const QMimeData *pasted = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(pasted);
+    QVERIFY(pasted->hasText());
+    QCOMPARE(pasted->text(), selected);
+    QCOMPARE(pasted->data(QStringLiteral("text/plain")), selected.toUtf8());
 }
 
 void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()
