@@ -14,6 +14,14 @@ LogSelectionData::LogSelectionData(LogLines lines, qint64 from, qint64 to)
 {
 }
 
+void LogSelectionData::keepOwnCopy()
+{
+    m_text = m_lines.text(m_from, m_to);
+    m_lines = LogLines();
+    m_from = 0;
+    m_to = m_text.size();
+}
+
 QStringList LogSelectionData::formats() const
 {
     return {QString(PlainText), QString(Utf8Text)};
@@ -28,8 +36,9 @@ QVariant LogSelectionData::retrieveData(const QString &mimeType, QMetaType type)
 {
     if (!hasFormat(mimeType))
         return {};
+    const bool bytes = type.id() == QMetaType::QByteArray;
+    if (m_lines.lineCount() == 0)
+        return bytes ? QVariant(m_text.toUtf8()) : QVariant(m_text);
     // The lines are kept in UTF-8, so bytes are asked for without a detour through UTF-16.
-    if (type.id() == QMetaType::QByteArray)
-        return m_lines.utf8(m_from, m_to);
-    return m_lines.text(m_from, m_to);
+    return bytes ? QVariant(m_lines.utf8(m_from, m_to)) : QVariant(m_lines.text(m_from, m_to));
 }

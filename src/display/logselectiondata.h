@@ -15,6 +15,12 @@ class LogSelectionData : public QMimeData
 public:
     LogSelectionData(LogLines lines, qint64 from, qint64 to);
 
+    // Characters the range covers.
+    qint64 size() const { return m_to - m_from; }
+    // Builds the text now and lets go of the snapshot, so that the log's memory goes back when
+    // it is cleared while this copy is still on the clipboard.
+    void keepOwnCopy();
+
     QStringList formats() const override;
     bool hasFormat(const QString &mimeType) const override;
 
@@ -25,4 +31,5 @@ private:
     LogLines m_lines;
     qint64 m_from;
     qint64 m_to;
+    QString m_text; // once keepOwnCopy() has built it
 };

@@ -117,6 +117,7 @@ void MessageLog::clear()
     const bool announceRemoval = m_announced > 0 && QAccessible::isActive();
     const qint64 removedFrom = std::max<qint64>(0, m_announced - MostAnnounced);
     const QString removed = announceRemoval ? m_store.text(removedFrom, m_announced) : QString();
+    keepSmallCopiesOnClear();
     m_store.clear();
     m_looks.resize(1);
     dropLayouts();
@@ -135,6 +136,23 @@ void MessageLog::clear()
     verticalScrollBar()->setValue(0);
     viewport()->update();
     Q_EMIT linesChanged();
+}
+
+// A copy of a few lines on the clipboard or the selection would otherwise keep every block of
+// the log it shares from being given back by the clear; a copy of most of the log keeps its
+// blocks, which cost less than its text would.
+void MessageLog::keepSmallCopiesOnClear()
+{
+    constexpr qint64 MostBuiltOnClear = 1'000'000;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+            continue;
+        // Only a copy this log made and the clipboard still holds is ours to change.
+        const auto *copy = qobject_cast<const LogSelectionData *>(clipboard->mimeData(mode));
+        if (copy && copy->size() <= MostBuiltOnClear)
+            const_cast<LogSelectionData *>(copy)->keepOwnCopy();
+    }
 }
 
 QString MessageLog::text() const

@@ -139,6 +139,7 @@ private:
     };
 
     void appendLine(const QString &line, LogStore::Look look);
+    void keepSmallCopiesOnClear();
     void copy(QClipboard::Mode mode) const;
     LogStore::Look lookOf(const Look &look);
     QFont fontOf(const Look &look) const;

@@ -1,6 +1,7 @@
 #include "display/linecolours.h"
 #include "display/loglayout.h"
 #include "display/messagelog.h"
+#include "support/residentmemory.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -140,6 +141,7 @@ private Q_SLOTS:
     void selection_copiesExactlyTheSelectedCharacters();
     void copy_keepsTheSelectedTextWhateverTheLogDoesAfter_data();
     void copy_keepsTheSelectedTextWhateverTheLogDoesAfter();
+    void copyOfAFewLines_letsAClearGiveTheMemoryBack();
     void contextMenu_offersCopyOfTheSelectionAndSelectAll();
     void accessible_readsTheLogAsReadOnlyText();
 };
@@ -721,6 +723,27 @@ void TestMessageLog::copy_keepsTheSelectedTextWhateverTheLogDoesAfter()
     QVERIFY(pasted->hasText());
     QCOMPARE(pasted->text(), selected);
     QCOMPARE(pasted->data(QStringLiteral("text/plain")), selected.toUtf8());
+}
+
+// A user copies a line, then clears a log of days to make room: the clear gives the log's memory
+// back though the copy is still on the clipboard. The margin covers the test's own allocations.
+void TestMessageLog::copyOfAFewLines_letsAClearGiveTheMemoryBack()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine");
+#endif
+    LogFixture f;
+    const QString line = QStringLiteral("134500 -12      1234 ~ CQ K1ABC FN42 and some more text");
+    const qint64 before = residentBytes();
+    for (int i = 0; i < 300'000; ++i)
+        AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    QVERIFY(residentBytes() - before > 300'000 * line.size());
+    f.log.setSelection(f.log.lineStart(1000), f.log.lineStart(1002));
+    f.log.copy();
+    f.log.clear();
+    QVERIFY2(residentBytes() - before < 3'000'000,
+             qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)));
+    QCOMPARE(QGuiApplication::clipboard()->text(), line + u'\n' + line + u'\n');
 }
 
 void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()
