@@ -1,7 +1,9 @@
 // Cost of appending one line to the message log as the log grows: time per line at 0, 100,000
 // and 1,000,000 lines, the resident memory each line adds, the cost of painting a full view of
-// a short and of a long log, and the memory left after clearing a long log. A busy band fills
-// about half a million lines a day, and the log is never trimmed, so the cost must stay flat.
+// a short and of a long log, the memory left after clearing a long log, and the memory each line
+// adds at a busy pace to a log in sight and to one that paints nothing (a minimized window). A busy
+// band fills about half a million lines a day, and the log is never trimmed, so the cost must stay
+// flat.
 //
 //     QT_QPA_PLATFORM=offscreen build/bench/logappend-bench
 //
@@ -14,8 +16,10 @@
 #include "support/residentmemory.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,9 @@
 #include <map>
 #include <memory>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace {
@@ -150,6 +157,54 @@ double medianPaintUs(LogUnderTest &log)
     return paints[paints.size() / 2];
 }
 
+// Counts the paints of a widget.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct PacedGrowth
+{
+    double bytesPerLine = 0;
+    int paints = 0;
+};
+
+// Resident memory each line adds when lines come at a decoder's busy pace, a frame's worth at a
+// time (2,000 a second at 60 frames a second), to a log in sight or to one that paints nothing,
+// as a minimized window or one on another desktop does not.
+PacedGrowth pacedGrowth(bool inSight, int lines)
+{
+    constexpr int LinesPerFrame = 33;
+    constexpr int FrameMs = 17;
+    LogUnderTest log(60);
+    if (!inSight)
+        log.log().hide();
+    PaintCounter counter;
+    log.log().viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+#if defined(__GLIBC__)
+    // What the heap keeps free from the logs before would otherwise hide this one's growth.
+    malloc_trim(0);
+#endif
+    const qint64 before = residentBytes();
+    while (log.lineCount() < lines) {
+        for (int i = 0; i < LinesPerFrame; ++i)
+            log.append();
+        QEventLoop frame;
+        QTimer::singleShot(FrameMs, &frame, &QEventLoop::quit);
+        frame.exec();
+    }
+    const qint64 after = residentBytes();
+    return {double(after - before) / log.lineCount(), counter.paints};
+}
+
 struct Figures
 {
     double stepUs = 0;
@@ -265,6 +320,22 @@ int main(int argc, char **argv)
     const qint64 afterClear = residentBytes();
     longLog.reset();
 
+    // In sight and out of it in turns, so that a change in the machine's load and what the heap
+    // keeps from one log to the next spread over both.
+    constexpr int PacedLines = 20'000;
+    std::vector<double> shownBytes;
+    std::vector<double> hiddenBytes;
+    int shownPaints = 0;
+    int hiddenPaints = 0;
+    for (int round = 0; round < 2; ++round) {
+        const PacedGrowth hidden = pacedGrowth(false, PacedLines);
+        const PacedGrowth shown = pacedGrowth(true, PacedLines);
+        hiddenBytes.push_back(hidden.bytesPerLine);
+        shownBytes.push_back(shown.bytesPerLine);
+        hiddenPaints += hidden.paints;
+        shownPaints += shown.paints;
+    }
+
     if (reporter.medians.empty())
         return 0;
     std::printf("\nLog append, thread CPU time, median of %d repetitions of %d lines each "
@@ -296,5 +367,12 @@ int main(int argc, char **argv)
                 static_cast<double>(beforeLines) / 1e6, static_cast<double>(withLines) / 1e6,
                 static_cast<double>(afterClear) / 1e6,
                 100.0 * static_cast<double>(afterClear) / static_cast<double>(beforeLines));
+    std::printf("\nAt 2,000 lines a second, a frame's worth at a time, %d lines of %d characters "
+                "(two rounds, in turns): resident bytes per line\n",
+                PacedLines, MeasuredLength);
+    std::printf("  in sight:               %6.0f and %6.0f B/line (%d paints)\n", shownBytes[0],
+                shownBytes[1], shownPaints);
+    std::printf("  hidden, never painted:  %6.0f and %6.0f B/line (%d paints)\n", hiddenBytes[0],
+                hiddenBytes[1], hiddenPaints);
     return 0;
 }

@@ -62,20 +62,8 @@ int LogAccessible::characterCount() const
 
 QString LogAccessible::text(int startOffset, int endOffset) const
 {
-    const MessageLog *l = log();
-    const qint64 from = std::clamp<qint64>(startOffset, 0, l->characterCount());
-    const qint64 to = std::clamp<qint64>(endOffset, from, l->characterCount());
-    QString text;
-    for (qsizetype line = l->lineAt(from); line < l->lineCount(); ++line) {
-        const qint64 start = l->lineStart(line);
-        if (start >= to)
-            break;
-        const QString shown = l->lineText(line) + u'\n';
-        const qint64 begin = std::max(from, start) - start;
-        const qint64 end = std::min<qint64>(to, start + shown.size()) - start;
-        text += QStringView(shown).mid(begin, end - begin);
-    }
-    return text;
+    // Only the lines the range is on are read, however long the log.
+    return log()->text(startOffset, std::max(startOffset, endOffset));
 }
 
 std::pair<int, int> LogAccessible::span(int offset,

@@ -2,6 +2,7 @@
 
 #include <QTextOption>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -10,21 +11,37 @@ namespace LogLayout {
 std::unique_ptr<QTextLayout> layOut(const QString &text, const QFont &font, qreal width,
                                     const QColor &foreground, const QColor &background)
 {
-    auto layout = std::make_unique<QTextLayout>(text, font);
+    const bool longLine = text.size() >= LongLineLength;
+    QFont shown = font;
+    if (longLine)
+        shown.setStyleStrategy(
+            QFont::StyleStrategy(shown.styleStrategy() | QFont::PreferNoShaping));
+    auto layout = std::make_unique<QTextLayout>(text, shown);
     QTextOption option;
-    option.setWrapMode(text.size() >= LongLineLength ? QTextOption::WrapAnywhere
-                                                     : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(longLine ? QTextOption::WrapAnywhere
+                                : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
-    if (!text.isEmpty() && (foreground.isValid() || background.isValid())) {
-        QTextLayout::FormatRange look;
-        look.start = 0;
-        look.length = int(text.size());
-        if (foreground.isValid())
-            look.format.setForeground(foreground);
-        if (background.isValid())
-            look.format.setBackground(background);
-        layout->setFormats({look});
+    QTextLayout::FormatRange look;
+    if (foreground.isValid())
+        look.format.setForeground(foreground);
+    if (background.isValid())
+        look.format.setBackground(background);
+    QList<QTextLayout::FormatRange> pieces;
+    // Every piece starts a run of its own for shaping, so no run is longer than a piece.
+    const int piece = longLine ? ShapedPieceLength : int(text.size());
+    if (!text.isEmpty() && (longLine || foreground.isValid() || background.isValid())) {
+        const int size = int(text.size());
+        for (int at = 0; at < size;) {
+            int end = std::min(at + piece, size);
+            if (end < size && text.at(end).isLowSurrogate())
+                ++end; // a character outside the BMP stays whole
+            look.start = at;
+            look.length = end - at;
+            pieces.append(look);
+            at = end;
+        }
     }
+    layout->setFormats(pieces);
     if (width <= 0)
         width = qreal(INT_MAX);
     qreal top = 0;

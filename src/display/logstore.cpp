@@ -30,7 +30,7 @@ std::size_t pageRounded(std::size_t bytes)
 
 // Memory mapped from the system directly: the heap keeps what is freed for later, a mapping
 // goes back the moment it is unmapped. Pages are only made resident as they are written.
-class LogStore::Block
+class LogLines::Block
 {
 public:
     explicit Block(std::size_t bytes) : m_size(pageRounded(bytes))
@@ -96,13 +96,13 @@ std::byte *LogStore::reserve(std::size_t bytes, quint32 *block, quint32 *offset)
     if (bytes > TextBlockBytes / 4) {
         // A line too large to share a block gets one of its own; the block being filled goes
         // on filling.
-        m_blocks.push_back(std::make_unique<Block>(bytes));
+        m_blocks.push_back(std::make_shared<Block>(bytes));
         *block = quint32(m_blocks.size() - 1);
         *offset = 0;
         return m_blocks.back()->data();
     }
     if (m_filling == NoBlock || m_used + bytes > m_blocks[m_filling]->size()) {
-        m_blocks.push_back(std::make_unique<Block>(TextBlockBytes));
+        m_blocks.push_back(std::make_shared<Block>(TextBlockBytes));
         m_filling = m_blocks.size() - 1;
         m_used = 0;
     }
@@ -115,28 +115,28 @@ std::byte *LogStore::reserve(std::size_t bytes, quint32 *block, quint32 *offset)
 
 LogStore::Entry &LogStore::newEntry()
 {
-    const auto slot = std::size_t(m_lineCount) % (IndexBlockBytes / sizeof(Entry));
+    const auto slot = std::size_t(m_lineCount) % EntriesPerIndexBlock;
     if (slot == 0)
-        m_index.push_back(std::make_unique<Block>(IndexBlockBytes));
+        m_index.push_back(std::make_shared<Block>(IndexBlockBytes));
     return reinterpret_cast<Entry *>(m_index.back()->data())[slot];
 }
 
-const LogStore::Entry &LogStore::entry(qsizetype line) const
+const LogLines::Entry &LogLines::entry(qsizetype line) const
 {
+    static_assert(EntriesPerIndexBlock * sizeof(Entry) == IndexBlockBytes);
     Q_ASSERT(line >= 0 && line < m_lineCount);
     const auto at = std::size_t(line);
-    constexpr std::size_t EntriesPerIndexBlock = IndexBlockBytes / sizeof(Entry);
     return reinterpret_cast<const Entry *>(
         m_index[at / EntriesPerIndexBlock]->data())[at % EntriesPerIndexBlock];
 }
 
-const std::byte *LogStore::record(qsizetype line) const
+const std::byte *LogLines::record(qsizetype line) const
 {
     const Entry &e = entry(line);
     return m_blocks[e.block]->data() + e.offset;
 }
 
-QByteArrayView LogStore::utf8(qsizetype line) const
+QByteArrayView LogLines::utf8(qsizetype line) const
 {
     const std::byte *at = record(line);
     quint32 length = 0;
@@ -144,7 +144,7 @@ QByteArrayView LogStore::utf8(qsizetype line) const
     return QByteArrayView(reinterpret_cast<const char *>(at + HeaderBytes), qsizetype(length));
 }
 
-QString LogStore::text(qsizetype line) const
+QString LogLines::text(qsizetype line) const
 {
     // A leading U+FEFF is the line's own character, which fromUtf8() would drop as a byte order
     // mark, leaving the text one character shorter than its stored length.
@@ -152,24 +152,24 @@ QString LogStore::text(qsizetype line) const
     return decoder(utf8(line));
 }
 
-LogStore::Look LogStore::look(qsizetype line) const
+LogLines::Look LogLines::look(qsizetype line) const
 {
     Look look = 0;
     std::memcpy(&look, record(line), sizeof look);
     return look;
 }
 
-qint64 LogStore::lineStart(qsizetype line) const
+qint64 LogLines::lineStart(qsizetype line) const
 {
     return line >= m_lineCount ? m_characterCount : entry(line).characterStart;
 }
 
-qsizetype LogStore::length(qsizetype line) const
+qsizetype LogLines::length(qsizetype line) const
 {
     return qsizetype(lineStart(line + 1) - lineStart(line) - 1);
 }
 
-qsizetype LogStore::lineAt(qint64 position) const
+qsizetype LogLines::lineAt(qint64 position) const
 {
     if (position < 0)
         return 0;
@@ -185,4 +185,52 @@ qsizetype LogStore::lineAt(qint64 position) const
             high = middle - 1;
     }
     return low;
+}
+
+QString LogLines::text(qint64 from, qint64 to) const
+{
+    from = std::clamp<qint64>(from, 0, m_characterCount);
+    to = std::clamp<qint64>(to, from, m_characterCount);
+    QString text(qsizetype(to - from), Qt::Uninitialized);
+    QChar *out = text.data();
+    const QChar *const end = out + text.size();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    for (qsizetype line = lineAt(from); line < m_lineCount && out < end; ++line) {
+        const qint64 start = lineStart(line);
+        const qint64 lineEnd = start + length(line) + 1; // its break included
+        const QByteArrayView bytes = utf8(line);
+        if (start >= from && lineEnd <= to && bytes.size() < end - out) {
+            // A whole line, decoded in place: UTF-8 never takes fewer bytes than UTF-16 units.
+            decoder.resetState();
+            out = decoder.appendToBuffer(out, bytes);
+            *out++ = u'\n';
+            continue;
+        }
+        const QString shown = this->text(line) + u'\n';
+        const qint64 begin = std::max(from, start) - start;
+        const qint64 stop = std::min<qint64>(to - start, shown.size());
+        const qsizetype taken = std::clamp<qsizetype>(qsizetype(stop - begin), 0, end - out);
+        std::copy_n(shown.constData() + begin, taken, out);
+        out += taken;
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+QByteArray LogLines::utf8(qint64 from, qint64 to) const
+{
+    from = std::clamp<qint64>(from, 0, m_characterCount);
+    to = std::clamp<qint64>(to, from, m_characterCount);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(to - from));
+    for (qsizetype line = lineAt(from); line < m_lineCount; ++line) {
+        const qint64 start = lineStart(line);
+        if (start >= to)
+            break;
+        if (start >= from && start + length(line) + 1 <= to)
+            bytes.append(utf8(line)).append('\n');
+        else
+            bytes.append(text(std::max(from, start), std::min(to, lineStart(line + 1))).toUtf8());
+    }
+    return bytes;
 }

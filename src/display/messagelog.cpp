@@ -2,6 +2,7 @@
 
 #include "display/logaccessible.h"
 #include "display/loglayout.h"
+#include "display/logselectiondata.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,10 +22,9 @@ namespace {
 
 // A full frame at 60 Hz: lines arriving faster than this are shown together.
 constexpr int RefreshMs = 16;
-// Layouts kept for lines out of sight before they are dropped; a line of a whole datagram
-// holds megabytes of glyphs while laid out.
-constexpr std::size_t LayoutsKept = 32;
-constexpr qsizetype CharactersKept = 200'000;
+// Most characters one event tells a screen reader of, so that a flood or a clear of a long log
+// costs it no more than a screenful; of a flood it hears the last lines.
+constexpr qint64 MostAnnounced = 4096;
 // The store's look index has room for this many; later new looks share the last one.
 constexpr std::size_t MaxLooks = 65535;
 
@@ -112,9 +112,12 @@ LogStore::Look MessageLog::lookOf(const Look &look)
 
 void MessageLog::clear()
 {
-    // A screen reader drops from its copy of the text only what the event says was removed.
+    // A screen reader drops from its copy of the text what the event says was removed; like the
+    // insertions, the event names the last characters it was told of, not the whole log.
     const bool announceRemoval = m_announced > 0 && QAccessible::isActive();
-    const QString removed = announceRemoval ? text().left(m_announced) : QString();
+    const qint64 removedFrom = std::max<qint64>(0, m_announced - MostAnnounced);
+    const QString removed = announceRemoval ? m_store.text(removedFrom, m_announced) : QString();
+    keepSmallCopiesOnClear();
     m_store.clear();
     m_looks.resize(1);
     dropLayouts();
@@ -123,7 +126,8 @@ void MessageLog::clear()
     m_selecting = false;
     m_follow = false;
     if (announceRemoval) {
-        QAccessibleTextRemoveEvent removal(this, 0, removed);
+        QAccessibleTextRemoveEvent removal(this, int(std::min<qint64>(removedFrom, INT_MAX)),
+                                           removed);
         QAccessible::updateAccessibility(&removal);
     }
     m_announced = 0;
@@ -134,13 +138,31 @@ void MessageLog::clear()
     Q_EMIT linesChanged();
 }
 
+// A copy of a few lines on the clipboard or the selection would otherwise keep every block of
+// the log it shares from being given back by the clear; a copy of most of the log keeps its
+// blocks, which cost less than its text would.
+void MessageLog::keepSmallCopiesOnClear()
+{
+    constexpr qint64 MostBuiltOnClear = 1'000'000;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+        if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+            continue;
+        // Only a copy this log made and the clipboard still holds is ours to change.
+        const auto *copy = qobject_cast<const LogSelectionData *>(clipboard->mimeData(mode));
+        if (copy && copy->size() <= MostBuiltOnClear)
+            const_cast<LogSelectionData *>(copy)->keepOwnCopy();
+    }
+}
+
 QString MessageLog::text() const
 {
-    QString all;
-    all.reserve(qsizetype(m_store.characterCount()));
-    for (qsizetype line = 0; line < m_store.lineCount(); ++line)
-        all += m_store.text(line) + u'\n';
-    return all;
+    return m_store.text(0, m_store.characterCount());
+}
+
+QString MessageLog::text(qint64 from, qint64 to) const
+{
+    return m_store.text(from, to);
 }
 
 LogCharAttributes MessageLog::attributesAt(qint64 position) const
@@ -187,6 +209,31 @@ void MessageLog::dropLayouts()
     m_layouts.clear();
 }
 
+qsizetype MessageLog::laidOutCharacters() const
+{
+    qsizetype characters = 0;
+    for (const auto &[line, layout] : m_layouts)
+        characters += layout ? layout->text().size() : 0;
+    return characters;
+}
+
+// Painting is not what bounds the layouts: a minimized window, one on another desktop or one
+// whose frames the compositor holds back paints nothing, while every frame lays out its newest
+// lines for the scroll range.
+void MessageLog::keepLayouts(qsizetype from, qsizetype to) const
+{
+    if (laidOutLines() <= LayoutsKept + (to - from) && laidOutCharacters() <= CharactersKept)
+        return;
+    // Whatever else was laid out is cheap to lay out again.
+    std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> kept;
+    for (qsizetype line = from; line < to; ++line) {
+        const auto found = m_layouts.find(line);
+        if (found != m_layouts.end())
+            kept[line] = std::move(found->second);
+    }
+    m_layouts = std::move(kept);
+}
+
 std::vector<MessageLog::Placed> MessageLog::placedLines() const
 {
     std::vector<Placed> placed;
@@ -204,16 +251,8 @@ std::vector<MessageLog::Placed> MessageLog::placedLines() const
         placed.push_back({line, top, &layout});
         top += LogLayout::height(layout);
     }
-    qsizetype laidOut = 0;
-    for (const auto &[line, layout] : m_layouts)
-        laidOut += layout ? layout->text().size() : 0;
-    if (m_layouts.size() > LayoutsKept + placed.size() || laidOut > CharactersKept) {
-        // Keep the lines in sight; whatever else was laid out is cheap to lay out again.
-        std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> kept;
-        for (const Placed &p : placed)
-            kept[p.line] = std::move(m_layouts[p.line]);
-        m_layouts = std::move(kept);
-    }
+    if (!placed.empty())
+        keepLayouts(placed.front().line, placed.back().line + 1);
     return placed;
 }
 
@@ -271,19 +310,7 @@ qint64 MessageLog::positionAt(QPoint point) const
 
 QString MessageLog::selectedText() const
 {
-    const qint64 from = std::min(m_anchor, m_cursor);
-    const qint64 to = std::max(m_anchor, m_cursor);
-    QString selected;
-    for (qsizetype line = m_store.lineAt(from); line < m_store.lineCount(); ++line) {
-        const qint64 start = m_store.lineStart(line);
-        if (start >= to)
-            break;
-        const QString text = m_store.text(line) + u'\n';
-        const qint64 begin = std::max(from, start) - start;
-        const qint64 end = std::min(to, start + text.size()) - start;
-        selected += QStringView(text).mid(begin, end - begin);
-    }
-    return selected;
+    return m_store.text(std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
 }
 
 void MessageLog::setSelection(qint64 anchor, qint64 cursor)
@@ -319,7 +346,9 @@ void MessageLog::copy(QClipboard::Mode mode) const
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!hasSelection() || (mode == QClipboard::Selection && !clipboard->supportsSelection()))
         return;
-    clipboard->setText(selectedText(), mode);
+    auto selection = std::make_unique<LogSelectionData>(
+        m_store.snapshot(), std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
+    clipboard->setMimeData(selection.release(), mode); // the clipboard owns it from here
 }
 
 void MessageLog::refresh()
@@ -348,6 +377,7 @@ void MessageLog::updateScrollRange()
             break;
         --first;
     }
+    keepLayouts(first, m_store.lineCount());
     const int inSight = int(std::max<qsizetype>(1, m_store.lineCount() - first));
     QScrollBar *bar = verticalScrollBar();
     bar->setRange(0, int(std::min<qsizetype>(first, INT_MAX)));
@@ -355,10 +385,9 @@ void MessageLog::updateScrollRange()
 }
 
 // One announcement for all the lines of a frame, so that a flood costs a screen reader no more
-// than a line a frame; of a flood it hears the last lines.
+// than one event a frame.
 void MessageLog::announceNewText()
 {
-    constexpr qint64 MostAnnounced = 4096;
     const qint64 end = m_store.characterCount();
     if (end <= m_announced)
         return;
@@ -367,11 +396,8 @@ void MessageLog::announceNewText()
         return;
     }
     const qint64 from = std::max(m_announced, end - MostAnnounced);
-    QString added;
-    for (qsizetype line = m_store.lineAt(from); line < m_store.lineCount(); ++line)
-        added += m_store.text(line) + u'\n';
     QAccessibleTextInsertEvent inserted(this, int(std::min<qint64>(from, INT_MAX)),
-                                        added.right(end - from));
+                                        m_store.text(from, end));
     QAccessible::updateAccessibility(&inserted);
     m_announced = end;
 }

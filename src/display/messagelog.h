@@ -66,6 +66,8 @@ public:
     // Read-back: the whole text (every line followed by '\n'), and the attributes of the
     // character at a position counted from 0 with one position per line break.
     QString text() const;
+    // The characters from one position up to another, read from only the lines they are on.
+    QString text(qint64 from, qint64 to) const;
     LogCharAttributes attributesAt(qint64 position) const;
 
     qsizetype lineCount() const { return m_store.lineCount(); }
@@ -82,6 +84,15 @@ public:
     QRect characterRect(qint64 position) const;
     // The text position nearest to a point of the viewport.
     qint64 positionAt(QPoint point) const;
+
+    // Layouts kept for lines out of sight before they are dropped; a line of a whole datagram
+    // holds megabytes of glyphs while laid out.
+    static constexpr qsizetype LayoutsKept = 32;
+    static constexpr qsizetype CharactersKept = 200'000;
+    // Lines laid out and kept at present, and their characters: those in sight or at the end of
+    // the scroll range, and up to the bounds above of others.
+    qsizetype laidOutLines() const { return qsizetype(m_layouts.size()); }
+    qsizetype laidOutCharacters() const;
 
     // The mouse selection, from and to any character of the log.
     bool hasSelection() const { return m_anchor != m_cursor; }
@@ -128,11 +139,14 @@ private:
     };
 
     void appendLine(const QString &line, LogStore::Look look);
+    void keepSmallCopiesOnClear();
     void copy(QClipboard::Mode mode) const;
     LogStore::Look lookOf(const Look &look);
     QFont fontOf(const Look &look) const;
     const QTextLayout &layoutOf(qsizetype line) const;
     void dropLayouts();
+    // Drops the layouts of lines outside [from, to) once more are kept than the bounds allow.
+    void keepLayouts(qsizetype from, qsizetype to) const;
     std::vector<Placed> placedLines() const;
     qreal textWidth() const;
     void refresh();

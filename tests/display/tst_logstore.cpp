@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 class TestLogStore : public QObject
 {
     Q_OBJECT
@@ -11,6 +13,9 @@ private Q_SLOTS:
     void append_keepsEveryLineWithItsLookInOrder_data();
     void append_keepsEveryLineWithItsLookInOrder();
     void positions_countCharactersWithOneForEachLineBreak();
+    void rangeText_isExactlyTheWholeTextBetweenTwoPositions_data();
+    void rangeText_isExactlyTheWholeTextBetweenTwoPositions();
+    void snapshot_readsTheSameLinesAfterMoreLinesAndAClear();
     void clear_emptiesAndTheStoreFillsAgain();
     void clear_givesTheMemoryBack();
 };
@@ -78,6 +83,92 @@ void TestLogStore::positions_countCharactersWithOneForEachLineBreak()
         QCOMPARE(store.lineAt(position), lineOf.at(position));
     QCOMPARE(store.lineAt(8), 3); // past the end
     QCOMPARE(store.lineAt(-1), 0);
+}
+
+namespace {
+
+const QStringList &rangeLines()
+{
+    static const QStringList lines{
+        QStringLiteral("CQ K1ABC"),        QString(),
+        QStringLiteral("\uFEFFbom first"), QStringLiteral("\U0001F600 x"),
+        QString(300'000, u'\u00E9'),       QStringLiteral("last")};
+    return lines;
+}
+
+} // namespace
+
+void TestLogStore::rangeText_isExactlyTheWholeTextBetweenTwoPositions_data()
+{
+    QTest::addColumn<qint64>("from");
+    QTest::addColumn<qint64>("to");
+    const qint64 long0 = 9 + 1 + 11 + 5; // start of the long line
+    QTest::newRow("everything") << qint64(0) << qint64(long0 + 300'001 + 5);
+    QTest::newRow("nothing") << qint64(4) << qint64(4);
+    QTest::newRow("inside a line") << qint64(1) << qint64(5);
+    QTest::newRow("up to a break") << qint64(3) << qint64(9);
+    QTest::newRow("from a break on") << qint64(8) << qint64(12);
+    QTest::newRow("across an empty line") << qint64(6) << qint64(14);
+    QTest::newRow("the mark that begins a line") << qint64(10) << qint64(11);
+    QTest::newRow("half of a pair of surrogates") << qint64(21) << qint64(22);
+    QTest::newRow("into a long line") << qint64(20) << qint64(long0 + 1000);
+    QTest::newRow("out of a long line") << qint64(long0 + 299'000) << qint64(long0 + 300'003);
+    QTest::newRow("past the end") << qint64(long0 + 300'000) << qint64(long0 + 900'000);
+    QTest::newRow("before the start") << qint64(-50) << qint64(3);
+    QTest::newRow("backwards") << qint64(9) << qint64(3);
+}
+
+// A selection, a copy and a screen reader read any range of the log; what they get is exactly
+// that range of the whole text, also where it cuts a line or a character in two.
+void TestLogStore::rangeText_isExactlyTheWholeTextBetweenTwoPositions()
+{
+    QFETCH(qint64, from);
+    QFETCH(qint64, to);
+    LogStore store;
+    QString whole;
+    for (const QString &line : rangeLines()) {
+        store.append(line, 1);
+        whole += line + u'\n';
+    }
+    QCOMPARE(store.characterCount(), whole.size());
+    const qsizetype begin = qsizetype(std::clamp<qint64>(from, 0, whole.size()));
+    const qsizetype end = qsizetype(std::clamp<qint64>(to, begin, whole.size()));
+    const QString expected = whole.mid(begin, end - begin);
+    QCOMPARE(store.text(from, to), expected);
+    QCOMPARE(store.utf8(from, to), expected.toUtf8());
+}
+
+// A copy of the log on the clipboard reads from a snapshot: the lines it was taken from, however
+// many come after it and also once the log is cleared and filled again.
+void TestLogStore::snapshot_readsTheSameLinesAfterMoreLinesAndAClear()
+{
+    LogStore store;
+    QString whole;
+    // Several blocks of text and of index, and a line with a block of its own.
+    for (int i = 0; i < 70'000; ++i) {
+        const QString line = i == 500 ? QString(400'000, u'L') : QStringLiteral("line %1").arg(i);
+        store.append(line, LogStore::Look(i % 3));
+        whole += line + u'\n';
+    }
+    const LogLines snapshot = store.snapshot();
+    const auto readsAsTaken = [&] {
+        QCOMPARE(snapshot.lineCount(), 70'000);
+        QCOMPARE(snapshot.characterCount(), whole.size());
+        QCOMPARE(snapshot.text(0, snapshot.characterCount()), whole);
+        QCOMPARE(snapshot.text(69'999), QStringLiteral("line 69999"));
+        QCOMPARE(snapshot.look(69'999), LogStore::Look(69'999 % 3));
+    };
+    readsAsTaken();
+
+    for (int i = 0; i < 1000; ++i)
+        store.append(QStringLiteral("after %1").arg(i), 0);
+    readsAsTaken();
+    store.clear();
+    readsAsTaken();
+    for (int i = 0; i < 70'000; ++i)
+        store.append(QStringLiteral("refilled %1").arg(i), 2);
+    readsAsTaken();
+    QCOMPARE(store.text(0), QStringLiteral("refilled 0"));
 }
 
 void TestLogStore::clear_emptiesAndTheStoreFillsAgain()

@@ -1,11 +1,14 @@
 #include "display/linecolours.h"
+#include "display/loglayout.h"
 #include "display/messagelog.h"
+#include "support/residentmemory.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -121,17 +124,24 @@ private Q_SLOTS:
     void append_keepsLineBreakCharactersInOneLine();
     void longestLine_wrapsWithinTheViewAsOneLine_data();
     void longestLine_wrapsWithinTheViewAsOneLine();
+    void hardestLines_keepTheirTextAndColoursOnEveryRow_data();
+    void hardestLines_keepTheirTextAndColoursOnEveryRow();
     void wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite();
     void append_bringsViewBackToTheNewestLine();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow_data();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow();
     void paint_staysWhiteWithBlackTextUnderADarkScheme();
+    void layouts_stayWithinTheirBoundsWhenTheLogIsNotPainted_data();
+    void layouts_stayWithinTheirBoundsWhenTheLogIsNotPainted();
     void wheel_scrollsAndControlWheelKeepsTheFont();
     void wheel_goesRowByRowThroughALineTallerThanTheView();
     void wheel_touchpadStepsGoThroughATallLineAsNotchesDo_data();
     void wheel_touchpadStepsGoThroughATallLineAsNotchesDo();
     void selection_copiesExactlyTheSelectedCharacters_data();
     void selection_copiesExactlyTheSelectedCharacters();
+    void copy_keepsTheSelectedTextWhateverTheLogDoesAfter_data();
+    void copy_keepsTheSelectedTextWhateverTheLogDoesAfter();
+    void copyOfAFewLines_letsAClearGiveTheMemoryBack();
     void contextMenu_offersCopyOfTheSelectionAndSelectAll();
     void accessible_readsTheLogAsReadOnlyText();
 };
@@ -308,6 +318,57 @@ void TestMessageLog::longestLine_wrapsWithinTheViewAsOneLine()
         QCOMPARE(next.at(nextRows.at(row).start - 1), QLatin1Char(' '));
 }
 
+void TestMessageLog::hardestLines_keepTheirTextAndColoursOnEveryRow_data()
+{
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("letter and combining marks") << QStringLiteral("a") << QStringLiteral("\u0301");
+    QTest::newRow("consonant and viramas") << QStringLiteral("\u0915") << QStringLiteral("\u094D");
+    QTest::newRow("emoji, joined")
+        << QStringLiteral("\U0001F468") << QStringLiteral("\u200D\U0001F469");
+}
+
+// Lines of a whole datagram that are costliest to shape are laid out their own way; what shows
+// is still every character of the line, in order, on its colour on every row it takes.
+void TestMessageLog::hardestLines_keepTheirTextAndColoursOnEveryRow()
+{
+    QFETCH(QString, head);
+    QFETCH(QString, unit);
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    QString line = head;
+    while ((line + unit).toUtf8().size() <= 65'507)
+        line += unit;
+    f.log.addPlainLine(QStringLiteral("Error: before"));
+    AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Alert), LogFontSize);
+    f.log.verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+
+    QCOMPARE(f.log.lineText(1), line);
+    const QList<LogRow> rows = f.log.rowsOf(1);
+    qsizetype next = 0;
+    for (const LogRow &row : rows) {
+        QCOMPARE(row.start, next);
+        next += row.length;
+    }
+    QCOMPARE(next, line.size());
+    const qint64 start = f.log.lineStart(1);
+    const QColor orange(0xFF, 0xAF, 0x00);
+    for (qint64 at : {qint64(0), qint64(line.size() / 2), qint64(line.size() - 1)})
+        QCOMPARE(f.log.attributesAt(start + at).background, orange);
+
+    const Shot shot(f.log);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QRect caret = f.log.characterRect(start + rows.at(i).start);
+        if (caret.isEmpty() || caret.bottom() >= f.log.viewport()->height())
+            break;
+        const QRect row(LogLayout::Margin, caret.top() + 1, f.log.viewport()->width(),
+                        caret.height() - 2);
+        QVERIFY2(shot.countOf(row, orange) > 0, qPrintable(QStringLiteral("row %1").arg(i)));
+    }
+}
+
 void TestMessageLog::wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite()
 {
     LogFixture f;
@@ -475,6 +536,82 @@ void TestMessageLog::paint_staysWhiteWithBlackTextUnderADarkScheme()
     QCOMPARE(shot.countOf(below, Qt::white), below.width() * below.height());
 }
 
+void TestMessageLog::layouts_stayWithinTheirBoundsWhenTheLogIsNotPainted_data()
+{
+    QTest::addColumn<QString>("sight"); // how the log is out of sight while the lines come
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("linesPerFrame");
+    QTest::newRow("never shown") << QStringLiteral("never shown") << 60 << 30;
+    QTest::newRow("minimized") << QStringLiteral("minimized") << 60 << 30;
+    QTest::newRow("hidden after showing") << QStringLiteral("hidden") << 60 << 30;
+    QTest::newRow("never shown, long lines") << QStringLiteral("never shown") << 5000 << 3;
+}
+
+// A window left minimized for days paints nothing, while lines keep coming a frame at a time:
+// what the log keeps laid out stays within its bounds, and on showing again the newest line is
+// in sight.
+void TestMessageLog::layouts_stayWithinTheirBoundsWhenTheLogIsNotPainted()
+{
+    QFETCH(QString, sight);
+    QFETCH(int, length);
+    QFETCH(int, linesPerFrame);
+    LogFixture f;
+    if (sight != QLatin1String("never shown")) {
+        f.log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+        if (sight == QLatin1String("minimized"))
+            f.log.showMinimized();
+        else
+            f.log.hide();
+    }
+    int paints = 0;
+    struct PaintCounter : QObject
+    {
+        int *paints;
+        explicit PaintCounter(int *p) : paints(p) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*paints;
+            return false;
+        }
+    } paintCounter(&paints);
+    f.log.viewport()->installEventFilter(&paintCounter);
+
+    QString line = QStringLiteral("134500 -12 1234 ~ CQ K1ABC FN42 ");
+    while (line.size() < length)
+        line += QStringLiteral("73 GL ");
+    line.truncate(length);
+    constexpr int Frames = 40;
+    QScrollBar *bar = f.log.verticalScrollBar();
+    for (int frame = 0; frame < Frames; ++frame) {
+        for (int i = 0; i < linesPerFrame; ++i)
+            AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+        QTest::qWait(20); // a frame passes: the view catches up
+        const qsizetype inSight = bar->pageStep();
+        QVERIFY2(f.log.laidOutLines() <= MessageLog::LayoutsKept + inSight,
+                 qPrintable(QStringLiteral("frame %1: %2 lines laid out")
+                                .arg(frame)
+                                .arg(f.log.laidOutLines())));
+        QVERIFY2(f.log.laidOutCharacters() <= MessageLog::CharactersKept + inSight * length,
+                 qPrintable(QStringLiteral("frame %1: %2 characters laid out")
+                                .arg(frame)
+                                .arg(f.log.laidOutCharacters())));
+    }
+    QCOMPARE(f.log.lineCount(), Frames * linesPerFrame);
+    if (sight != QLatin1String("minimized"))
+        QCOMPARE(paints, 0);
+
+    f.log.showNormal();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    const auto newestInSight = [&] {
+        const QRect newest = f.log.characterRect(f.log.lineStart(f.log.lineCount() - 1));
+        return !newest.isEmpty() && f.log.viewport()->rect().contains(newest);
+    };
+    QTRY_VERIFY(newestInSight());
+}
+
 void TestMessageLog::wheel_scrollsAndControlWheelKeepsTheFont()
 {
     LogFixture f;
@@ -541,6 +678,72 @@ void TestMessageLog::selection_copiesExactlyTheSelectedCharacters()
 
     f.log.selectAll();
     QCOMPARE(f.log.selectedText(), all);
+}
+
+void TestMessageLog::copy_keepsTheSelectedTextWhateverTheLogDoesAfter_data()
+{
+    QTest::addColumn<QString>("after");
+    QTest::newRow("more lines") << QStringLiteral("more lines");
+    QTest::newRow("cleared") << QStringLiteral("cleared");
+    QTest::newRow("cleared and filled again") << QStringLiteral("refilled");
+    QTest::newRow("closed") << QStringLiteral("closed");
+}
+
+// The copy's text is built when a program pastes it, which may be long after the copy: by then
+// the log may have new lines, have been cleared or be gone with its window. What is pasted is
+// still what was selected.
+void TestMessageLog::copy_keepsTheSelectedTextWhateverTheLogDoesAfter()
+{
+    QFETCH(QString, after);
+    auto f = std::make_unique<LogFixture>();
+    for (int i = 0; i < 30'000; ++i)
+        AddColoredLine(f->log, QStringLiteral("134500 -12 1234 ~ CQ K%1ABC \u00C5").arg(i),
+                       LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    const qint64 from = f->log.lineStart(7) + 3;
+    const qint64 to = f->log.lineStart(29'000) + 5;
+    f->log.setSelection(from, to);
+    const QString selected = f->log.text().mid(from, to - from);
+    f->log.copy();
+
+    if (after == QLatin1String("more lines")) {
+        for (int i = 0; i < 1000; ++i)
+            f->log.addPlainLine(QStringLiteral("Error: after"));
+    } else if (after == QLatin1String("closed")) {
+        f.reset();
+    } else {
+        f->log.clear();
+        if (after == QLatin1String("refilled"))
+            for (int i = 0; i < 30'000; ++i)
+                f->log.addPlainLine(QStringLiteral("Error: refilled %1").arg(i));
+    }
+    QCoreApplication::processEvents();
+
+    const QMimeData *pasted = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(pasted);
+    QVERIFY(pasted->hasText());
+    QCOMPARE(pasted->text(), selected);
+    QCOMPARE(pasted->data(QStringLiteral("text/plain")), selected.toUtf8());
+}
+
+// A user copies a line, then clears a log of days to make room: the clear gives the log's memory
+// back though the copy is still on the clipboard. The margin covers the test's own allocations.
+void TestMessageLog::copyOfAFewLines_letsAClearGiveTheMemoryBack()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory in quarantine");
+#endif
+    LogFixture f;
+    const QString line = QStringLiteral("134500 -12      1234 ~ CQ K1ABC FN42 and some more text");
+    const qint64 before = residentBytes();
+    for (int i = 0; i < 300'000; ++i)
+        AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    QVERIFY(residentBytes() - before > 300'000 * line.size());
+    f.log.setSelection(f.log.lineStart(1000), f.log.lineStart(1002));
+    f.log.copy();
+    f.log.clear();
+    QVERIFY2(residentBytes() - before < 3'000'000,
+             qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)));
+    QCOMPARE(QGuiApplication::clipboard()->text(), line + u'\n' + line + u'\n');
 }
 
 void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()

@@ -59,6 +59,13 @@ std::vector<QByteArray> floodMix()
     QByteArray invalidUtf8 = record("ooooooo", "CQ ");
     for (int i = 0; invalidUtf8.size() < LargestDatagram; ++i)
         invalidUtf8.append(char(0x80 + i % 0x80));
+    // The costliest text to shape: one letter under all the combining marks a datagram holds.
+    QByteArray marks = record("ooxoooo", "a");
+    while (marks.size() + 2 <= LargestDatagram)
+        marks.append("\xcc\x81");
+    QByteArray viramas = record("ooooooo", "\xe0\xa4\x95");
+    while (viramas.size() + 3 <= LargestDatagram)
+        viramas.append("\xe0\xa5\x8d");
     return {
         record("ooooooo", "CQ DX AB1CD FN42"),
         record("ooooooo", "AB1CD EF2GH -07"),
@@ -75,6 +82,8 @@ std::vector<QByteArray> floodMix()
         padded(record("ooooooo", "CQ "), 'A'),    // the largest record, one unbroken word
         padded(record("ooxoooo", "words "), ' '), // the largest record, blanks
         invalidUtf8,                              // the largest record, nothing valid in it
+        marks,                                    // the largest record, one letter and marks
+        viramas,                                  // the largest record, one conjunct
         padded(QByteArray("Foreign|"), 'x'),      // the largest datagram of another sender
     };
 }
