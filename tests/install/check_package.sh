@@ -96,9 +96,12 @@ pid=$!
 
 wait_for find_window || fail "the window did not appear: $(cat "$work/program.log")"
 
-# The compiled-in icon has one size; the theme's has one per folder.
-sizes=$(xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (' || true)
-[ "$sizes" -gt 1 ] || fail "the window's icon has $sizes size(s): not the installed theme icon"
+# The compiled-in icon has one size; the theme's, which follows it once the window is mapped,
+# has one per folder.
+icon_sizes() { xprop -id "$window" _NET_WM_ICON | grep -c 'Icon (' || true; }
+theme_icon() { [ "$(icon_sizes)" -gt 1 ]; }
+wait_for theme_icon ||
+    fail "the window's icon has $(icon_sizes) size(s): not the installed theme icon"
 xprop -id "$window" WM_CLASS | grep -q '"mirelox-monitor"' ||
     fail "the window's class does not match the entry's StartupWMClass"
 
