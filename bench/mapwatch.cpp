@@ -9,6 +9,8 @@
 //         rss_kb=  its resident memory MS milliseconds after the map (default 1000)
 //         idle_ticks=  its user+system CPU clock ticks over the following S seconds (default 0:
 //                  not measured, the field is left out)
+//         idle_cpu_ms=  the same CPU time to the microsecond, from the scheduler's account of
+//                  its threads (a clock tick is 10 ms, as much as the whole idle window costs)
 //       --then runs COMMAND with sh after the memory is read and before the idle ticks are
 //       counted, with the window's id in $MAPWATCH_WINDOW (to put the program into a state, such
 //       as listening); a COMMAND that fails fails the run.
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <optional>
 #include <poll.h>
@@ -158,6 +161,27 @@ long cpuTicks(pid_t pid)
     return utime + stime;
 }
 
+// Nanoseconds the scheduler has run the threads of pid so far (first field of each thread's
+// schedstat).
+long long cpuNanoseconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *folder = opendir(tasks.c_str());
+    if (!folder)
+        return -1;
+    long long total = 0;
+    while (const dirent *entry = readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        long long ran = 0;
+        if (stat >> ran)
+            total += ran;
+    }
+    closedir(folder);
+    return total;
+}
+
 int usage()
 {
     std::fputs("usage: startup-mapwatch --wait-wm\n"
@@ -276,8 +300,10 @@ int main(int argc, char *argv[])
         }
         if (idleSeconds > 0) {
             const long before = cpuTicks(pid);
+            const long long ranBefore = cpuNanoseconds(pid);
             std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-            std::printf(" idle_ticks=%ld", cpuTicks(pid) - before);
+            std::printf(" idle_ticks=%ld idle_cpu_ms=%.3f", cpuTicks(pid) - before,
+                        static_cast<double>(cpuNanoseconds(pid) - ranBefore) / 1e6);
         }
         std::printf("\n");
     } else {
