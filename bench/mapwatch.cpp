@@ -2,13 +2,18 @@
 //
 //   startup-mapwatch --wait-wm
 //       waits until a window manager runs on $DISPLAY (at most 10 s); exit status 1 if none came.
-//   startup-mapwatch [--settle MS] [--idle S] -- PROGRAM [ARGS...]
+//   startup-mapwatch [--settle MS] [--idle S] [--then COMMAND] -- PROGRAM [ARGS...]
 //       starts PROGRAM and prints one line of figures, then ends it with SIGTERM:
 //         map_ms=  time from just before exec to the moment its top-level window is viewable
 //                  (the MapNotify that makes it so, whether the window manager frames it or not)
 //         rss_kb=  its resident memory MS milliseconds after the map (default 1000)
 //         idle_ticks=  its user+system CPU clock ticks over the following S seconds (default 0:
 //                  not measured, the field is left out)
+//         idle_cpu_ms=  the same CPU time to the microsecond, from the scheduler's account of
+//                  its threads (a clock tick is 10 ms, as much as the whole idle window costs)
+//       --then runs COMMAND with sh after the memory is read and before the idle ticks are
+//       counted, with the window's id in $MAPWATCH_WINDOW (to put the program into a state, such
+//       as listening); a COMMAND that fails fails the run.
 //
 // The watcher subscribes to the root's substructure before it forks, so no map can be missed,
 // and recognises the program's window by _NET_WM_PID, which Qt sets on every top-level window.
@@ -21,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <optional>
 #include <poll.h>
@@ -155,10 +161,32 @@ long cpuTicks(pid_t pid)
     return utime + stime;
 }
 
+// Nanoseconds the scheduler has run the threads of pid so far (first field of each thread's
+// schedstat).
+long long cpuNanoseconds(pid_t pid)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *folder = opendir(tasks.c_str());
+    if (!folder)
+        return -1;
+    long long total = 0;
+    while (const dirent *entry = readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        long long ran = 0;
+        if (stat >> ran)
+            total += ran;
+    }
+    closedir(folder);
+    return total;
+}
+
 int usage()
 {
     std::fputs("usage: startup-mapwatch --wait-wm\n"
-               "       startup-mapwatch [--settle MS] [--idle S] -- PROGRAM [ARGS...]\n",
+               "       startup-mapwatch [--settle MS] [--idle S] [--then COMMAND] -- PROGRAM "
+               "[ARGS...]\n",
                stderr);
     return 2;
 }
@@ -169,6 +197,7 @@ int main(int argc, char *argv[])
 {
     long settleMs = 1000;
     long idleSeconds = 0;
+    const char *then = nullptr;
     int first = 1;
     bool waitWm = false;
     for (; first < argc; ++first) {
@@ -183,6 +212,8 @@ int main(int argc, char *argv[])
             settleMs = std::strtol(argv[++first], nullptr, 10);
         else if (arg == "--idle" && first + 1 < argc)
             idleSeconds = std::strtol(argv[++first], nullptr, 10);
+        else if (arg == "--then" && first + 1 < argc)
+            then = argv[++first];
         else
             return usage();
     }
@@ -258,10 +289,21 @@ int main(int argc, char *argv[])
         std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
         std::printf("map_ms=%.1f rss_kb=%ld",
                     std::chrono::duration<double, std::milli>(*mapped).count(), residentKb(pid));
+        if (then) {
+            std::fflush(stdout);
+            setenv("MAPWATCH_WINDOW", std::to_string(client).c_str(), 1);
+            if (std::system(then) != 0) {
+                std::fprintf(stderr, "startup-mapwatch: failed: %s\n", then);
+                status = 1;
+                idleSeconds = 0;
+            }
+        }
         if (idleSeconds > 0) {
             const long before = cpuTicks(pid);
+            const long long ranBefore = cpuNanoseconds(pid);
             std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
-            std::printf(" idle_ticks=%ld", cpuTicks(pid) - before);
+            std::printf(" idle_ticks=%ld idle_cpu_ms=%.3f", cpuTicks(pid) - before,
+                        static_cast<double>(cpuNanoseconds(pid) - ranBefore) / 1e6);
         }
         std::printf("\n");
     } else {

@@ -1,5 +1,6 @@
 #include "alert/deferredsoundoutput.h"
 #include "alert/soundmodule.h"
+#include "app/fontconfigwarmup.h"
 #include "app/mainform.h"
 #include "app/sessionendwatcher.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
                    stderr);
         return 1;
     }
+    FontconfigWarmUp fonts;
     QApplication app(argc, argv);
     // The installed menu entry and icon carry this id: a Wayland compositor matches the window to
     // its entry by it, and the task bar then shows the same icon as the menu.
@@ -44,10 +46,14 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "mirelox-monitor: no sound: %s\n", qPrintable(error));
         return output;
     });
+    fonts.wait();
     TMainForm window(std::make_shared<SystemClock>(), sound);
-    window.setWindowIcon(QIcon::fromTheme(appId, window.windowIcon()));
     const SessionEndWatcher sessionEnd(window);
     window.show();
+    // The icon theme's icon replaces the compiled-in one once the window is mapped: looking it up
+    // reads the theme's index and, where it is installed, all its pictures, which the map need
+    // not wait for.
+    window.setWindowIcon(QIcon::fromTheme(appId, window.windowIcon()));
     // The window comes first; the sound output is opened as soon as the event loop runs, or by
     // the first sound, should one be asked for sooner.
     QTimer::singleShot(0, &window, [sound] { sound->start(); });

@@ -6,6 +6,7 @@
 #include "app/doubleclickguard.h"
 #include "app/logshortcuts.h"
 #include "app/pathtext.h"
+#include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
 #include "display/linecolours.h"
 #include "display/messagelog.h"
@@ -22,12 +23,12 @@
 #include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QTimer>
 
@@ -88,6 +89,16 @@ void setTextBackground(QWidget *widget, QPalette::ColorRole role, const QColor &
     widget->setPalette(palette);
 }
 
+// The program's pictures are PNGs, read by Qt's own reader. Left to find a reader by itself, Qt
+// first asks every image-format plugin whether it reads PNG, loading them all, and the SVG and
+// JPEG libraries with them, before the window can show.
+QPixmap pngPicture(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QLabel *makeLabel(QWidget *parent, const char *name, const QRect &place, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -118,7 +129,7 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
     setWindowTitle(QStringLiteral("Mirelox Monitor"));
     // From a picture rather than a file name: naming a file has Qt look through its icon-engine
     // plugins first, which costs the start several milliseconds for one PNG.
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/mirelox.png"))));
+    setWindowIcon(QIcon(pngPicture(QStringLiteral(":/mirelox.png"))));
     setFixedSize(ClientWidth, ClientHeight);
     setFont(windowFont());
 
@@ -171,8 +182,7 @@ void TMainForm::createControls()
     PortEdit->setToolTip(QStringLiteral("1024 ... 19151"));
     // Typing is limited to five digits; text set by the program (restored settings) is taken
     // whole, so no maxLength, which would cut it.
-    PortEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), PortEdit));
+    PortEdit->setValidator(new PortDigitsValidator(PortEdit));
     setTextBackground(PortEdit, QPalette::Base, infoBackground(), QPalette::Text);
     PortEdit->setAccessibleName(QStringLiteral("UDP port"));
     PortEdit->setAccessibleDescription(PortEdit->toolTip());
@@ -188,7 +198,7 @@ void TMainForm::createControls()
     StartButton->setAccessibleName(StartButton->text());
 
     MuteImage = place(new ClickableImage(this), "MuteImage", {311, 344, 22, 22});
-    MuteImage->setPixmap(QPixmap(QStringLiteral(":/mute.png")));
+    MuteImage->setPixmap(pngPicture(QStringLiteral(":/mute.png")));
     MuteImage->setToolTip(QStringLiteral("stop sound"));
     MuteImage->setAccessibleName(MuteImage->toolTip());
     MuteImage->setAccessibleDescription(QStringLiteral("button"));

@@ -19,6 +19,13 @@ QWidget *nextTabStop(QWidget *widget)
     while (!(widget->focusPolicy() & Qt::TabFocus));
     return widget;
 }
+
+// Types each character as a key of its own, also those QTest::keyClicks has no key code for.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
 } // namespace
 
 class TestMainForm : public QObject
@@ -34,6 +41,8 @@ private Q_SLOTS:
     void window_isFixedSizeWithoutMaximise();
     void tab_fromDummyEditReachesAlertOnlyBoxThenSoundEdit();
     void activate_showsDefaultPortAndSetsLogFontSize();
+    void portEdit_takesAtMostFiveDigitsTyped_data();
+    void portEdit_takesAtMostFiveDigitsTyped();
 };
 
 void TestMainForm::created_controlsHaveTheirPlacesAndTexts_data()
@@ -108,6 +117,8 @@ void TestMainForm::created_stateAndControlsAreInStartState()
     QCOMPARE(state.logFontSize, qint16(0));
 
     QVERIFY(form.MuteImage->isHidden());
+    // The picture is there for the moment an alert shows it, at the size of its spot.
+    QCOMPARE(form.MuteImage->pixmap().size(), QSize(22, 22));
     QVERIFY(!form.AlertBox->isHidden());
     QVERIFY(!form.AlertBox->isChecked());
     QVERIFY(!form.AlertOnlyBox->isChecked());
@@ -190,6 +201,31 @@ void TestMainForm::activate_showsDefaultPortAndSetsLogFontSize()
     QCOMPARE(QApplication::focusWidget(), form.DummyEdit);
     // The file dialog is built when the sound file is first chosen, not to open the window.
     QVERIFY(!form.findChild<QFileDialog *>());
+}
+
+void TestMainForm::portEdit_takesAtMostFiveDigitsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("five digits") << QStringLiteral("19151") << QStringLiteral("19151");
+    QTest::newRow("a sixth digit") << QStringLiteral("123456") << QStringLiteral("12345");
+    QTest::newRow("letters and signs") << QStringLiteral("2a2-3 8+") << QStringLiteral("2238");
+    QTest::newRow("digits of other scripts")
+        << QStringLiteral("\u0662\u0662\u0663\u0668") << QString();
+    QTest::newRow("full-width digits") << QStringLiteral("\uFF12\uFF12") << QString();
+}
+
+void TestMainForm::portEdit_takesAtMostFiveDigitsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TMainForm form;
+    form.PortEdit->clear();
+    typeText(form.PortEdit, typed);
+    QCOMPARE(form.PortEdit->text(), shown);
+    // The program's own text is taken whole, longer or not.
+    form.PortEdit->setText(QStringLiteral("1234567"));
+    QCOMPARE(form.PortEdit->text(), QStringLiteral("1234567"));
 }
 
 QTEST_MAIN(TestMainForm)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 // Makes file permission checks those of an ordinary user for the scope's lifetime. Root passes
@@ -17,14 +19,12 @@ public:
         m_active = setegid(Nobody) == 0 && seteuid(Nobody) == 0;
         m_failed = !m_active;
         if (m_failed)
-            static_cast<void>(setegid(0));
+            regain(setegid(0));
     }
     ~UnprivilegedScope()
     {
-        if (m_active) {
-            static_cast<void>(seteuid(0));
-            static_cast<void>(setegid(0));
-        }
+        if (m_active)
+            regain(seteuid(0) == 0 ? setegid(0) : -1);
     }
     UnprivilegedScope(const UnprivilegedScope &) = delete;
     UnprivilegedScope &operator=(const UnprivilegedScope &) = delete;
@@ -33,6 +33,15 @@ public:
     bool holds() const { return !m_failed; }
 
 private:
+    // A test that cannot become root again would go on checking the wrong user's rights.
+    static void regain(int result)
+    {
+        if (result != 0) {
+            std::perror("UnprivilegedScope: cannot restore the effective ids");
+            std::abort();
+        }
+    }
+
     bool m_active = false;
     bool m_failed = false;
 };

@@ -1,0 +1,21 @@
+# Run by CPack on the staged files before it packs them. CPack's own strip keeps the .comment
+# and .note sections, which a Debian package's binaries do without (as dh_strip leaves them):
+# they go here, with the same options dh_strip uses.
+file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_DIRECTORY}/*")
+foreach(file IN LISTS staged)
+    if(IS_SYMLINK "${file}")
+        continue()
+    endif()
+    file(READ "${file}" magic LIMIT 4 HEX)
+    if(NOT magic STREQUAL "7f454c46")
+        continue()
+    endif()
+    set(options --remove-section=.comment --remove-section=.note)
+    if(file MATCHES "\\.so(\\.[0-9]+)*$")
+        list(APPEND options --strip-unneeded)
+    endif()
+    execute_process(COMMAND "${CPACK_MIRELOX_STRIP}" ${options} "${file}" RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "could not strip ${file}")
+    endif()
+endforeach()
