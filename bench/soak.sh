@@ -205,7 +205,9 @@ last_ticks=0 last_time=$(date +%s%N)
 failures=0
 printf '%-26s %10s %9s %8s %5s %7s %8s %6s %8s\n' checkpoint lines dropped "RSS MB" fds threads \
     "CPU s" "CPU %" streams
-checkpoint() { # checkpoint <name> [after-clear]
+# checkpoint <name> [after-clear | alert-may-sound]: an alert that still sounds holds a stream
+# to the server, so descriptors and threads are compared only at the others.
+checkpoint() {
     settle
     local rss fds threads ticks now share
     rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
@@ -225,6 +227,7 @@ checkpoint() { # checkpoint <name> [after-clear]
         baseline_rss=$rss baseline_fds=$fds baseline_threads=$threads
         return
     fi
+    [ "${2:-}" != alert-may-sound ] || return 0
     if [ "$fds" -gt "$baseline_fds" ]; then
         echo "FAIL: open descriptors grew from $baseline_fds to $fds"
         failures=$((failures + 1))
@@ -268,6 +271,11 @@ for ((round = 1; round <= rounds; round++)); do
     fi
     send_burst "$records_per_burst"
     settle
+    # The last minimized burst before a clear: what lines cost while the window is not painted.
+    if [ $((round % 2)) -eq 1 ] &&
+        [ $((sent_lines + records_per_burst * 85 / 100)) -ge "$next_clear" ]; then
+        checkpoint "minimized" alert-may-sound
+    fi
     show
     extra=0
     [ "$round" -le "$alerts_left" ] && extra=1
