@@ -1,7 +1,5 @@
 #include "alert/alertcontroller.h"
 
-#include "app/pathtext.h"
-
 #include <QTimer>
 
 #include <array>
@@ -40,11 +38,12 @@ void AlertController::playAlertSound()
 {
     if (!m_sound)
         return;
-    // Looked at on every play: a file deleted or restored meanwhile takes effect at once.
-    if (IsExistingFile(m_state.soundFile))
-        m_sound->playFile(m_state.soundFile);
-    else
+    // Whether the file is still there is for the output to find out: a look at it from here
+    // would freeze the window while its network mount hangs.
+    if (m_state.soundFile.isEmpty())
         m_sound->playSystemSound();
+    else
+        m_sound->playFile(m_state.soundFile);
 }
 
 void AlertController::alertRecordArrived(bool soundAllowed)

@@ -309,7 +309,8 @@ void AsyncSoundOutput::decode(const std::shared_ptr<Shared> &shared,
         decoder.reset();
         decoder.emplace(path.isEmpty() ? FileDescriptor() : setup.openFile(path));
     };
-    if (!decoding->request.systemSound) {
+    // Looked at on every play: a file deleted or restored meanwhile takes effect at once.
+    if (!decoding->request.systemSound && setup.isExistingFile(decoding->request.path)) {
         decodeFile(decoding->request.path);
     } else {
         if (setup.findSystemSound)

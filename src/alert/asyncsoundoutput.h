@@ -2,6 +2,7 @@
 
 #include "alert/pcmstream.h"
 #include "alert/soundoutput.h"
+#include "app/pathtext.h"
 #include "app/regularfile.h"
 
 #include <QByteArray>
@@ -17,7 +18,8 @@
 // request waits. Requests that come while the worker is busy replace each other, so a stuck
 // sound server never piles up work and the newest request is the one played once it recovers.
 // Each sound is read from its file by a thread of its own, so a file whose reads stall (a hung
-// network mount) holds up only that thread, never the sounds after it.
+// network mount) holds up only that thread, never the sounds after it. That thread also looks
+// whether the file is there: a file that is gone gives the system sound.
 // A play that finds no sound output to open reports it with outputFailed().
 class AsyncSoundOutput : public SoundOutput
 {
@@ -34,6 +36,9 @@ public:
         std::chrono::milliseconds shutdownWait{500};
         // Opens a sound file for reading; by default only a regular file, without waiting.
         std::function<FileDescriptor(const QString &path)> openFile;
+        // Whether a file to play is there at all (an entry that is not a folder); asked on the
+        // file's reader at every play, as it may stall on a hung mount.
+        std::function<bool(const QString &path)> isExistingFile = IsExistingFile;
     };
 
     explicit AsyncSoundOutput(Setup setup);

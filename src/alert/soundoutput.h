@@ -11,7 +11,9 @@ class SoundOutput : public QObject
 public:
     using QObject::QObject;
     ~SoundOutput() override = default;
-    // Plays the WAV file at path; a file that cannot be played gives silence.
+    // Plays the WAV file at path; a file that cannot be played gives silence. When path names
+    // nothing, or a folder, the system sound plays instead. The path is looked at only away from
+    // the calling thread, at every play: a stalled network mount must not hold up the caller.
     virtual void playFile(const QString &path) = 0;
     // Plays the desktop's new-mail notification sound, or a default sound when there is none.
     virtual void playSystemSound() = 0;

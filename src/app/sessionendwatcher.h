@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <csignal>
 #include <iterator>
 
@@ -10,17 +11,23 @@ class QSocketNotifier;
 
 // Ends the run as the user's close does when the desktop session ends the program. SIGTERM,
 // SIGINT and SIGHUP close the window (its close stores the settings and stops listening) and
-// the program then exits with status 0; a second of them during that close ends the program at
-// once. A signal the program was started with ignored (as nohup does) stays ignored. When the
-// session manager asks for the user's data, the window stores its settings and stays open: the
-// session manager asks the same when it only saves the session, and when it does end the
-// session it quits the application, which closes the window.
+// the program then exits with status 0. The end of a session sends SIGTERM and, a moment later,
+// SIGHUP: further such signals are part of the same close, until the grace period has passed
+// since the first. One after that ends the program at once, so that a close that hangs (a save
+// to a hung disk) can still be ended by pressing Ctrl+C again. A signal the program was started
+// with ignored (as nohup does) stays ignored. When the session manager asks for the user's data,
+// the window stores its settings and stays open: the session manager asks the same when it only
+// saves the session, and when it does end the session it quits the application, which closes
+// the window.
 // One watcher at a time: a signal handler can reach no object but the pipe it writes to.
 class SessionEndWatcher : public QObject
 {
     Q_OBJECT
 
 public:
+    // How long after the first signal a further one is still part of the close.
+    static constexpr std::chrono::milliseconds GracePeriod{2000};
+
     explicit SessionEndWatcher(TMainForm &window, QObject *parent = nullptr);
     ~SessionEndWatcher() override;
 
@@ -29,7 +36,6 @@ public:
 
 private:
     void onSignalled();
-    void stopCatching();
 
     static constexpr int WatchedSignals[] = {SIGTERM, SIGINT, SIGHUP};
 

@@ -92,9 +92,8 @@ private Q_SLOTS:
     void applyInterval();
     void changeInterval_restartsRunningTimerEvenForSameInterval();
     void changeInterval_timerOffStaysOff();
-    void play_choosesFileOrSystemSound_data();
-    void play_choosesFileOrSystemSound();
-    void play_looksAtTheFileAnewEachTime();
+    void play_handsTheFileOnUnlooked_data();
+    void play_handsTheFileOnUnlooked();
     void noSoundOutput_repeatsSilently();
     void mutePicture_signalFollowsAlertNotTest();
 };
@@ -421,18 +420,19 @@ void TestAlertController::changeInterval_timerOffStaysOff()
     QCOMPARE(rig.timer.interval(), 2000);
 }
 
-void TestAlertController::play_choosesFileOrSystemSound_data()
+void TestAlertController::play_handsTheFileOnUnlooked_data()
 {
     QTest::addColumn<QString>("soundFile");
     QTest::addColumn<bool>("playsFile");
 
     QTest::newRow("no file") << QString() << false;
     QTest::newRow("existing file") << QStringLiteral("alarm.wav") << true;
-    QTest::newRow("missing file") << QStringLiteral("gone.wav") << false;
-    QTest::newRow("folder") << QStringLiteral("folder.wav") << false;
+    // Whether it is there is for the output to find out, away from the window's thread.
+    QTest::newRow("missing file") << QStringLiteral("gone.wav") << true;
+    QTest::newRow("folder") << QStringLiteral("folder.wav") << true;
 }
 
-void TestAlertController::play_choosesFileOrSystemSound()
+void TestAlertController::play_handsTheFileOnUnlooked()
 {
     QFETCH(QString, soundFile);
     QFETCH(bool, playsFile);
@@ -447,31 +447,10 @@ void TestAlertController::play_choosesFileOrSystemSound()
     Rig rig;
     if (!soundFile.isEmpty())
         rig.state.soundFile = dir.filePath(soundFile);
-    rig.alert.playAlertSound();
-    QCOMPARE(rig.sound->plays(),
-             QStringList(playsFile ? rig.state.soundFile : RecordingSound::SystemSound));
-}
-
-void TestAlertController::play_looksAtTheFileAnewEachTime()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("alarm.wav"));
-    QFile alarm(path);
-    QVERIFY(alarm.open(QIODevice::WriteOnly));
-    alarm.close();
-
-    Rig rig;
-    rig.state.soundFile = path;
     rig.alert.alertRecordArrived(true);
-    QVERIFY(QFile::remove(path));
     rig.alert.tick();
-    QVERIFY(alarm.open(QIODevice::WriteOnly));
-    alarm.close();
-    rig.alert.tick();
-
-    QCOMPARE(rig.sound->plays(), QStringList({path, RecordingSound::SystemSound, path}));
-    QCOMPARE(rig.state.soundFile, path);
+    const QString expected = playsFile ? rig.state.soundFile : RecordingSound::SystemSound;
+    QCOMPARE(rig.sound->plays(), QStringList({expected, expected}));
 }
 
 void TestAlertController::noSoundOutput_repeatsSilently()

@@ -1,7 +1,9 @@
 #include "alert/pulsesoundoutput.h"
 #include "app/clickableimage.h"
 #include "app/mainform.h"
+#include "app/pathtext.h"
 #include "display/messagelog.h"
+#include "soundfixtures.h"
 #include "support/manualclock.h"
 #include "support/recordingsound.h"
 
@@ -16,6 +18,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -88,6 +94,69 @@ struct Window
     }
 };
 
+// The sound output's look at one sound file hangs, as a stat on a hung network mount does, until
+// released; the sound server takes every stream and notes its sample rate.
+struct HungMount
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    QString path;
+    int looks = 0;
+    bool lookedFromOtherThread = true;
+    bool released = false;
+    std::vector<int> streamRates;
+
+    template <typename Pred> bool waitFor(Pred pred)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, pred);
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+    }
+};
+
+std::shared_ptr<AsyncSoundOutput> soundOnHungMount(const std::shared_ptr<HungMount> &mount,
+                                                   const QByteArray &defaultSound)
+{
+    class Stream final : public PcmStream
+    {
+    public:
+        bool write(const float *, qint64) override { return true; }
+        std::chrono::microseconds queued() override { return 0us; }
+        void flush() override {}
+        void drain() override {}
+    };
+    AsyncSoundOutput::Setup setup;
+    setup.openStream = [mount](int sampleRate, int, QString &) -> std::unique_ptr<PcmStream> {
+        {
+            const std::lock_guard lock(mount->mutex);
+            mount->streamRates.push_back(sampleRate);
+        }
+        mount->changed.notify_all();
+        return std::make_unique<Stream>();
+    };
+    setup.defaultSound = defaultSound;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    setup.isExistingFile = [mount, windowThread](const QString &path) {
+        std::unique_lock lock(mount->mutex);
+        if (std::this_thread::get_id() == windowThread)
+            mount->lookedFromOtherThread = false;
+        if (path != mount->path)
+            return IsExistingFile(path);
+        ++mount->looks;
+        mount->changed.notify_all();
+        mount->changed.wait(lock, [&] { return mount->released; });
+        return true;
+    };
+    return std::make_shared<AsyncSoundOutput>(std::move(setup));
+}
+
 } // namespace
 
 class TestAlertWindow : public QObject
@@ -105,6 +174,7 @@ private Q_SLOTS:
     void soundEdit_dialogCancelled_changesNothing();
     void soundEditAndAlertBox_parkTheFocus();
     void noSoundServer_errorLineOncePerOutage();
+    void soundFileOnHungMount_windowGoesOnAndNextSoundPlays();
 };
 
 void TestAlertWindow::alertRecord_boxUnchecked_staysSilent()
@@ -291,6 +361,47 @@ void TestAlertWindow::noSoundServer_errorLineOncePerOutage()
     QCoreApplication::sendPostedEvents(); // reports come to the window's thread as events
 
     QCOMPARE(form.Memo->text(), QStringLiteral("Error: no sound output: Connection refused\n"));
+}
+
+void TestAlertWindow::soundFileOnHungMount_windowGoesOnAndNextSoundPlays()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString defaultTone = dir.filePath(QStringLiteral("default.wav"));
+    QVERIFY(writeTone(defaultTone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 500));
+    const auto mount = std::make_shared<HungMount>();
+    mount->path = dir.filePath(QStringLiteral("bell.wav"));
+    QVERIFY(writeTone(mount->path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 16000, 1, 500));
+    const auto releaseAtEnd = qScopeGuard([mount] { mount->release(); });
+    const auto sound = soundOnHungMount(mount, fileBytes(defaultTone));
+    TMainForm form{std::make_shared<ManualClock>(), sound};
+    form.OpenDialog()->setOption(QFileDialog::DontUseNativeDialog);
+    form.show();
+    Filters filters;
+    answerFileDialog(form.OpenDialog(), mount->path, Answer::Open, &filters);
+    form.SoundEditClick();
+    QCOMPARE(form.state().soundFile, mount->path);
+
+    form.AlertBox->setChecked(true);
+    form.AlertRecordArrived();
+    QVERIFY(mount->waitFor([&] { return mount->looks == 1; }));
+    // The window goes on while the look hangs: its ticks return and its events are handled.
+    form.AlertTimerTimer();
+    bool handled = false;
+    QTimer::singleShot(0, &form, [&] { handled = true; });
+    QTRY_VERIFY(handled);
+
+    // The user gives up on the file: the next sound plays although the look still hangs.
+    form.DefaultButton->click();
+    form.AlertTimerTimer();
+    QVERIFY(sound->waitUntilIdle(20s));
+    QVERIFY(mount->waitFor([&] { return mount->streamRates == std::vector<int>{22050}; }));
+
+    mount->release();
+    {
+        const std::lock_guard lock(mount->mutex);
+        QVERIFY(mount->lookedFromOtherThread);
+    }
 }
 
 QTEST_MAIN(TestAlertWindow)

@@ -1,7 +1,10 @@
 #include "alert/asyncsoundoutput.h"
 
+#include "app/pathtext.h"
 #include "soundfixtures.h"
 
+#include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 using namespace std::chrono_literals;
 
@@ -215,6 +219,10 @@ private Q_SLOTS:
     void playFile_playsAllOfIt_newConnectionEachTime();
     void playFile_unplayable_silent_data();
     void playFile_unplayable_silent();
+    void playFile_noFileThere_systemSound_data();
+    void playFile_noFileThere_systemSound();
+    void playFile_lookedAtAnewEachPlay();
+    void fileCheckStalled_laterSoundsServed();
     void stalledFile_laterSoundsServed();
     void stalledFile_destructionDoesNotWait();
     void noSoundOutput_reportedOncePerOutage();
@@ -244,6 +252,8 @@ private:
                                       shutdownWait,
                                       {}};
         if (stalled) {
+            // The file is there; only its reads hang.
+            writeText(stalledPath(), "RIFF");
             setup.openFile = [stalled, path = stalledPath()](const QString &file) {
                 QString error;
                 return file == path ? stalled->open() : OpenRegularFileForReading(file, error);
@@ -288,9 +298,8 @@ void TestAsyncSoundOutput::playFile_unplayable_silent_data()
 {
     QTest::addColumn<QString>("name");
     QTest::newRow("not a sound") << "broken.wav";
-    QTest::newRow("missing") << "missing.wav";
-    QTest::newRow("folder") << "";
     QTest::newRow("named pipe") << "pipe.wav"; // opening it would wait for a writer
+    QTest::newRow("unreadable") << "locked.wav";
 }
 
 void TestAsyncSoundOutput::playFile_unplayable_silent()
@@ -298,6 +307,14 @@ void TestAsyncSoundOutput::playFile_unplayable_silent()
     QFETCH(QString, name);
     QVERIFY(writeText(m_dir->filePath(QStringLiteral("broken.wav")), "RIFF, no sound\n"));
     QCOMPARE(::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe.wav"))), 0600), 0);
+    // A socket cannot be opened by anyone, root included: the file is there but unreadable.
+    const FileDescriptor locked(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray lockedPath = QFile::encodeName(m_dir->filePath(QStringLiteral("locked.wav")));
+    QVERIFY(size_t(lockedPath.size()) < sizeof address.sun_path);
+    std::copy(lockedPath.begin(), lockedPath.end(), address.sun_path);
+    QCOMPARE(::bind(locked.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
     // A theme sound exists, and still nothing may stand in for the chosen file.
     const auto sound = output(tone(QStringLiteral("theme.wav"), 11025));
 
@@ -312,6 +329,114 @@ void TestAsyncSoundOutput::playFile_unplayable_silent()
     QCOMPARE(streams.size(), size_t(1));
     QCOMPARE(streams[0].sampleRate, 11025);
     QCOMPARE(streams[0].frames, 1000);
+}
+
+void TestAsyncSoundOutput::playFile_noFileThere_systemSound_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("missing") << "missing.wav";
+    QTest::newRow("folder") << "folder.wav";
+    QTest::newRow("link to nothing") << "dangling.wav";
+}
+
+void TestAsyncSoundOutput::playFile_noFileThere_systemSound()
+{
+    QFETCH(QString, name);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.wav")));
+    QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("missing.wav")),
+                        m_dir->filePath(QStringLiteral("dangling.wav"))));
+    const auto sound = output(tone(QStringLiteral("theme.wav"), 11025));
+
+    sound->playFile(m_dir->filePath(name));
+    QVERIFY(sound->waitUntilIdle(20s));
+
+    const auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(1));
+    QCOMPARE(streams[0].sampleRate, 11025);
+    QCOMPARE(streams[0].frames, 1000);
+}
+
+void TestAsyncSoundOutput::playFile_lookedAtAnewEachPlay()
+{
+    const auto sound = output(tone(QStringLiteral("theme.wav"), 11025));
+    const QString path = tone(QStringLiteral("alert.wav"), 8000);
+    const QString kept = m_dir->filePath(QStringLiteral("kept.wav"));
+    const auto play = [&] {
+        sound->playFile(path);
+        return sound->waitUntilIdle(20s);
+    };
+
+    QVERIFY(play());
+    QVERIFY(QFile::rename(path, kept));
+    QVERIFY(play());
+    QVERIFY(QFile::rename(kept, path));
+    QVERIFY(play());
+
+    std::vector<int> rates;
+    for (const auto &stream : m_server->streams())
+        rates.push_back(stream.sampleRate);
+    QCOMPARE(rates, std::vector<int>({8000, 11025, 8000}));
+}
+
+void TestAsyncSoundOutput::fileCheckStalled_laterSoundsServed()
+{
+    // The look at the file hangs, as a stat on a hung network mount does, until released.
+    struct Check
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int entered = 0;
+        bool released = false;
+    };
+    const auto check = std::make_shared<Check>();
+    const QString stalled = tone(QStringLiteral("stalled.wav"), 16000);
+    AsyncSoundOutput::Setup setup{m_server->opener(m_server),
+                                  {},
+                                  fileBytes(tone(QStringLiteral("default.wav"), DefaultRate)),
+                                  10s,
+                                  {}};
+    setup.isExistingFile = [check, stalled](const QString &path) {
+        if (path != stalled)
+            return IsExistingFile(path);
+        std::unique_lock lock(check->mutex);
+        ++check->entered;
+        check->changed.notify_all();
+        check->changed.wait(lock, [&] { return check->released; });
+        return true;
+    };
+    const auto release = [check] {
+        {
+            const std::lock_guard lock(check->mutex);
+            check->released = true;
+        }
+        check->changed.notify_all();
+    };
+    const auto releaseAtEnd = qScopeGuard(release); // leaves no reader hanging after the test
+    auto sound = std::make_unique<AsyncSoundOutput>(std::move(setup));
+
+    sound->playFile(stalled);
+    {
+        std::unique_lock lock(check->mutex);
+        QVERIFY(check->changed.wait_for(lock, 20s, [&] { return check->entered == 1; }));
+    }
+    sound->playFile(stalled); // the repeating alert: not looked at again while the look hangs
+    sound->playSystemSound();
+    QVERIFY(sound->waitUntilIdle(20s));
+    QCOMPARE(m_server->streams().size(), size_t(1));
+    QCOMPARE(m_server->streams()[0].sampleRate, int(DefaultRate));
+    {
+        const std::lock_guard lock(check->mutex);
+        QCOMPARE(check->entered, 1);
+    }
+
+    // Once the mount answers, the next play of the file is served.
+    release();
+    sound->playFile(stalled);
+    QVERIFY(sound->waitUntilIdle(20s));
+    const auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(2));
+    QCOMPARE(streams[1].sampleRate, 16000);
+    QCOMPARE(streams[1].frames, 1000);
 }
 
 void TestAsyncSoundOutput::stalledFile_laterSoundsServed()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -14,19 +15,26 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <optional>
+#include <thread>
 
 namespace {
 
+using namespace std::chrono_literals;
+
 const QString SettingsPath = QString::fromLatin1(SettingsFileName);
-const QString ClosingMark = QStringLiteral("closing");
-// Set for the copy of this program that is ended by a second signal.
-constexpr char SecondSignalChild[] = "MIRELOX_SECOND_SIGNAL_CHILD";
+// Set for a copy of this program that a test signals from outside, as a session's end does;
+// its value says whether its close hangs.
+constexpr char ChildMode[] = "MIRELOX_SESSION_END_CHILD";
+constexpr char HungClose[] = "hung close";
 // Stands for the session manager's end of the session, which quits the application.
 constexpr int SessionManagerQuit = 0;
 // Stands for SIGTERM and SIGHUP arriving together.
 constexpr int TermAndHupTogether = -1;
+const QByteArray StoredInterval2("PORT: 2238\r\nINTV: 2\r\nDURN: -1\r\nALRT: N\r\nAMSG: N\r\n");
 
 QByteArray settingsBytes()
 {
@@ -53,33 +61,40 @@ int runEventLoop(const std::function<void()> &first)
     return QApplication::exec();
 }
 
-// Sends a second signal as soon as the window is asked to close, before its close stores
-// anything, and leaves a mark that the close had begun.
-class SignalOnClose : public QObject
+void say(const char *line)
+{
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// A close that never gets to storing anything, as with a save to a hung disk.
+class HangOnClose : public QObject
 {
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::Close) {
-            QFile(ClosingMark).open(QIODevice::WriteOnly);
-            ::raise(SIGINT);
+            say("closing\n");
+            std::this_thread::sleep_for(60s);
         }
         return false;
     }
 };
 
-// The copy of this program started by secondSignalDuringTheClose_endsAtOnce(); it must die.
-int endBySecondSignal()
+// The copy of this program that the tests signal: set up as the program is, it says "ready"
+// once its event loop runs, and then waits for the signals.
+int runAsSignalledChild()
 {
     TMainForm form;
     if (!activate(form))
         return 3;
     form.IntervalBox->setCurrentIndex(2);
-    SignalOnClose secondSignal;
-    form.installEventFilter(&secondSignal);
+    HangOnClose hang;
+    if (qgetenv(ChildMode) == HungClose)
+        form.installEventFilter(&hang);
     const SessionEndWatcher watcher(form);
-    runEventLoop([] { ::raise(SIGTERM); });
-    return 4;
+    QTimer::singleShot(0, [] { say("ready\n"); });
+    return QApplication::exec();
 }
 
 } // namespace
@@ -95,12 +110,17 @@ private Q_SLOTS:
 
     void sessionEnd_closesAsTheUserDoesThenExitsZero_data();
     void sessionEnd_closesAsTheUserDoesThenExitsZero();
-    void secondSignalDuringTheClose_endsAtOnce();
+    void twoSignals_anyOrderAndGap_oneCloseStoresAndExitsZero_data();
+    void twoSignals_anyOrderAndGap_oneCloseStoresAndExitsZero();
+    void hungClose_laterSignalsWaitForTheGracePeriodThenEnd();
     void signalIgnoredAtStart_staysIgnored();
     void commitData_storesSettingsAndLeavesWindowOpen_data();
     void commitData_storesSettingsAndLeavesWindowOpen();
 
 private:
+    // Starts a copy of this program in the test's folder and waits until it is ready.
+    bool startChild(QProcess &child, const QByteArray &mode);
+
     std::optional<QTemporaryDir> m_dir;
     QString m_startDir;
 };
@@ -159,18 +179,82 @@ void TestSessionEnd::sessionEnd_closesAsTheUserDoesThenExitsZero()
              QByteArray("PORT: 0\r\nINTV: 2\r\nDURN: -1\r\nALRT: N\r\nAMSG: N\r\n"));
 }
 
-void TestSessionEnd::secondSignalDuringTheClose_endsAtOnce()
+bool TestSessionEnd::startChild(QProcess &child, const QByteArray &mode)
 {
-    QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(SecondSignalChild), QStringLiteral("1"));
+    environment.insert(QLatin1String(ChildMode), QString::fromLatin1(mode));
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(m_dir->path());
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), {});
-    QVERIFY(child.waitForFinished(60000));
+    while (child.waitForReadyRead(60000))
+        if (child.readLine() == "ready\n")
+            return true;
+    return false;
+}
+
+void TestSessionEnd::twoSignals_anyOrderAndGap_oneCloseStoresAndExitsZero_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::addColumn<int>("gapUs");
+    const auto row = [](const char *first, int firstNumber, const char *second, int secondNumber,
+                        int gapUs) {
+        QTest::addRow("%s, %d us, %s", first, gapUs, second)
+            << firstNumber << secondNumber << gapUs;
+    };
+    // The end of a session: the second comes before, while or after the first is read.
+    for (const int gapUs : {0, 500, 1000, 2000, 5000, 10000})
+        row("SIGTERM", SIGTERM, "SIGHUP", SIGHUP, gapUs);
+    row("SIGHUP", SIGHUP, "SIGTERM", SIGTERM, 1000);
+    row("SIGTERM", SIGTERM, "SIGINT", SIGINT, 2000);
+    row("SIGINT", SIGINT, "SIGTERM", SIGTERM, 5000);
+    row("SIGINT", SIGINT, "SIGHUP", SIGHUP, 500);
+    row("SIGHUP", SIGHUP, "SIGINT", SIGINT, 10000);
+    row("SIGINT", SIGINT, "SIGINT", SIGINT, 3000); // Ctrl+C pressed twice
+}
+
+void TestSessionEnd::twoSignals_anyOrderAndGap_oneCloseStoresAndExitsZero()
+{
+    QFETCH(int, first);
+    QFETCH(int, second);
+    QFETCH(int, gapUs);
+    QProcess child;
+    QVERIFY(startChild(child, "signalled"));
+
+    const auto pid = static_cast<pid_t>(child.processId());
+    QCOMPARE(::kill(pid, first), 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(gapUs));
+    QCOMPARE(::kill(pid, second), 0);
+
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(settingsBytes(), StoredInterval2);
+}
+
+void TestSessionEnd::hungClose_laterSignalsWaitForTheGracePeriodThenEnd()
+{
+    QProcess child;
+    QVERIFY(startChild(child, HungClose));
+    const auto pid = static_cast<pid_t>(child.processId());
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QVERIFY(child.waitForReadyRead(20000));
+    QCOMPARE(child.readLine(), QByteArray("closing\n"));
+
+    // A user presses Ctrl+C, and again, on the stuck program: at first the close is given its
+    // time, then the program ends.
+    const qint64 grace = std::chrono::milliseconds(SessionEndWatcher::GracePeriod).count();
+    while (sinceFirst.elapsed() < 20000 && ::kill(pid, SIGINT) == 0 &&
+           !child.waitForFinished(100)) {
+    }
+    // Seen only after it ended, so never too early when the program waited as it should.
+    QVERIFY2(sinceFirst.elapsed() >= grace,
+             qPrintable(QStringLiteral("ended after %1 ms").arg(sinceFirst.elapsed())));
+    QCOMPARE(child.state(), QProcess::NotRunning);
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QVERIFY(QFileInfo::exists(ClosingMark));
     QVERIFY(!QFileInfo::exists(SettingsPath));
 }
 
@@ -221,8 +305,8 @@ void TestSessionEnd::commitData_storesSettingsAndLeavesWindowOpen()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (qEnvironmentVariableIsSet(SecondSignalChild))
-        return endBySecondSignal();
+    if (qEnvironmentVariableIsSet(ChildMode))
+        return runAsSignalledChild();
     TestSessionEnd test;
     return QTest::qExec(&test, argc, argv);
 }
