@@ -31,7 +31,7 @@ struct Window
     }
 };
 
-const QStringList LogLines = {QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42"),
+const QStringList SampleLines = {QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42"),
                               QStringLiteral("Error: \u00C5 x"),
                               QStringLiteral("134515  -3   987 ~ K1ABC W9XYZ -07")};
 
@@ -67,7 +67,7 @@ void TestDesktopHabits::parkedFocus_copyAndSelectAllActOnTheLog()
 {
     Window w;
     QVERIFY(w.show());
-    for (const QString &line : LogLines)
+    for (const QString &line : SampleLines)
         w.form.AddPlainLine(line);
     // As after a drag over the log: the log hands the focus to the field that keeps it.
     QTest::mouseClick(w.form.Memo->viewport(), Qt::LeftButton);
@@ -81,7 +81,7 @@ void TestDesktopHabits::parkedFocus_copyAndSelectAllActOnTheLog()
     press(QKeySequence::SelectAll);
     QCOMPARE(w.form.Memo->selectedText(), w.form.Memo->text());
     press(QKeySequence::Copy);
-    QCOMPARE(QGuiApplication::clipboard()->text(), LogLines.join(u'\n') + u'\n');
+    QCOMPARE(QGuiApplication::clipboard()->text(), SampleLines.join(u'\n') + u'\n');
     QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
 }
 
@@ -89,7 +89,7 @@ void TestDesktopHabits::editField_keepsCopyAndSelectAllForItself()
 {
     Window w;
     QVERIFY(w.show());
-    for (const QString &line : LogLines)
+    for (const QString &line : SampleLines)
         w.form.AddPlainLine(line);
     w.form.Memo->setSelection(0, 5);
     w.form.PortEdit->setText(QStringLiteral("2237"));
