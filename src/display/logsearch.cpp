@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -14,12 +15,21 @@ constexpr qint64 InlineCharacters = 1 << 20;
 constexpr qsizetype StopCheckLines = 1024;
 constexpr qsizetype BatchLines = 1 << 16;
 
+// Eight bytes at a time: this runs over every byte of the log in a search without regard to
+// case.
 bool isAscii(QByteArrayView bytes)
 {
-    unsigned char any = 0;
-    for (const char c : bytes)
-        any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    quint64 any = 0;
+    for (; end - at >= 8; at += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, at, 8);
+        any |= word;
+    }
+    for (; at < end; ++at)
+        any |= static_cast<unsigned char>(*at);
+    return (any & 0x8080808080808080ULL) == 0;
 }
 
 bool isAscii(const QString &text)

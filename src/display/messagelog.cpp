@@ -372,15 +372,25 @@ void MessageLog::showRange(qint64 from, qint64 to)
     if (line >= m_store.lineCount())
         return;
     updateScrollRange();
-    const QTextLayout &layout = layoutOf(line);
-    const QTextLine row = layout.lineForTextPosition(int(from - m_store.lineStart(line)));
-    if (!row.isValid())
-        return;
+    // Values only: finding the lines in sight may drop the layouts of others.
+    qreal rowY = 0;
+    qreal rowHeight = 0;
+    int rowNumber = 0;
+    qreal height = 0;
+    {
+        const QTextLayout &layout = layoutOf(line);
+        const QTextLine row = layout.lineForTextPosition(int(from - m_store.lineStart(line)));
+        if (!row.isValid())
+            return;
+        rowY = row.y();
+        rowHeight = row.height();
+        rowNumber = row.lineNumber();
+        height = LogLayout::height(layout);
+    }
     const qreal room = viewport()->height();
-    const qreal height = LogLayout::height(layout);
     for (const Placed &p : placedLines()) {
-        const qreal top = p.top + row.y();
-        if (p.line == line && top >= 0 && top + row.height() <= room &&
+        const qreal top = p.top + rowY;
+        if (p.line == line && top >= 0 && top + rowHeight <= room &&
             (height > room || (p.top >= 0 && p.top + height <= room)))
             return;
     }
@@ -388,7 +398,7 @@ void MessageLog::showRange(qint64 from, qint64 to)
     if (height > room) {
         // The range's row comes to the top of the view.
         bar->setValue(int(std::min<qsizetype>(line, INT_MAX)));
-        m_topRow = row.lineNumber();
+        m_topRow = rowNumber;
     } else {
         // The line a third down the view, under the lines that lead up to it.
         qsizetype top = line;
