@@ -174,7 +174,8 @@ void TestFindSave::contextMenu_findAndSaveEntriesOpenTheirUi()
     QCOMPARE(shown, shortcut);
     if (entry.startsWith(u'F')) {
         QTRY_VERIFY(f.bar.isOpen());
-        QCOMPARE(QApplication::focusWidget(), f.bar.field());
+        // Once the menu has gone.
+        QTRY_COMPARE(QApplication::focusWidget(), f.bar.field());
     } else {
         auto *dialog = f.form.findChild<QFileDialog *>(QStringLiteral("SaveDialog"));
         QVERIFY(dialog);
