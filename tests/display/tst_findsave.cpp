@@ -174,8 +174,8 @@ void TestFindSave::contextMenu_findAndSaveEntriesOpenTheirUi()
     QCOMPARE(shown, shortcut);
     if (entry.startsWith(u'F')) {
         QTRY_VERIFY(f.bar.isOpen());
-        // Once the menu has gone.
-        QTRY_COMPARE(QApplication::focusWidget(), f.bar.field());
+        // The window's focus, which the keyboard reaches once the menu has gone.
+        QTRY_COMPARE(f.form.focusWidget(), f.bar.field());
     } else {
         auto *dialog = f.form.findChild<QFileDialog *>(QStringLiteral("SaveDialog"));
         QVERIFY(dialog);
