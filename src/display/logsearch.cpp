@@ -50,11 +50,14 @@ qsizetype utf16Length(QByteArrayView bytes)
     return length;
 }
 
+} // namespace
+
 // Finds the pattern in one line's bytes. Where bytes can be compared, as they always can with
 // regard to case, and without it for an ASCII pattern in an ASCII line, a Boyer-Moore-Horspool
 // search skips along the bytes; otherwise the line is decoded into a buffer kept for all lines
 // and QString's own case-insensitive search decides.
-class Matcher
+
+class LogSearch::Matcher
 {
 public:
     Matcher(const QString &pattern, Qt::CaseSensitivity sensitivity)
@@ -140,8 +143,6 @@ private:
     std::vector<QChar> m_text;
 };
 
-} // namespace
-
 LogSearch::LogSearch(const LogStore &store, QObject *parent)
     : QObject(parent), m_store(store), m_clears(store.clears())
 {
@@ -158,6 +159,7 @@ void LogSearch::setPattern(const QString &pattern, Qt::CaseSensitivity sensitivi
     ++m_generation;
     m_pattern = pattern;
     m_sensitivity = sensitivity;
+    m_matcher.reset();
     m_matches.clear();
     m_matches.shrink_to_fit();
     m_searchedLines = 0;
@@ -194,18 +196,20 @@ void LogSearch::startSearch()
         m_searchedLines = to;
         return;
     }
-    LogLines lines = m_store.snapshot();
-    if (lines.lineStart(to) - lines.lineStart(m_searchedLines) <= InlineCharacters) {
+    if (!m_matcher)
+        m_matcher = std::make_shared<Matcher>(m_pattern, m_sensitivity);
+    if (m_store.lineStart(to) - m_store.lineStart(m_searchedLines) <= InlineCharacters) {
+        // A few lines, such as each new one: read where they are, on this thread.
         std::vector<qint64> found;
-        Matcher matcher(m_pattern, m_sensitivity);
         for (qsizetype line = m_searchedLines; line < to; ++line)
-            matcher.find(lines.utf8(line), lines.lineStart(line), found);
+            m_matcher->find(m_store.utf8(line), m_store.lineStart(line), found);
         takeBatch(m_generation, std::move(found), to, true);
         return;
     }
+    LogLines lines = m_store.snapshot();
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_worker = std::thread([this, lines = std::move(lines), from = m_searchedLines, to,
-                            matcher = Matcher(m_pattern, m_sensitivity), stop = m_stop,
+                            matcher = *m_matcher, stop = m_stop,
                             generation = m_generation]() mutable {
         std::vector<qint64> found;
         for (qsizetype line = from; line < to; ++line) {

@@ -63,7 +63,7 @@ Q_SIGNALS:
     void currentChanged();
 
 private:
-    struct Job;
+    class Matcher;
     void startSearch();
     void stopSearch();
     void takeBatch(quint64 generation, std::vector<qint64> batch, qsizetype searchedTo, bool last);
@@ -80,7 +80,8 @@ private:
     qsizetype m_current = -1;
     bool m_choosing = false; // the first match from m_from is still to be chosen
     qint64 m_from = 0;
-    qsizetype m_choosingUntil = 0; // lines present when the pattern was set
+    qsizetype m_choosingUntil = 0;      // lines present when the pattern was set
+    std::shared_ptr<Matcher> m_matcher; // built for the pattern once, copied for the worker
     std::thread m_worker;
     std::shared_ptr<std::atomic<bool>> m_stop;
 };
