@@ -1,26 +1,32 @@
 // Find and save at the size a week of a busy band gives the log: 1,000,000 lines.
 //
-//     build/bench/logfind-bench [lines]
+//     QT_QPA_PLATFORM=offscreen build/bench/logfind-bench [lines]
 //
 // Find: the time from setting the text to the first match becoming the current one, and to the
 // full count, for a rare call (three lines of the log) searched from the start and from the end
 // (where the search wraps), with and without regard to case, and for "CQ", which a third of the
 // lines hold; also the longest single step the search takes on the UI thread, typing a call
-// letter by letter included. Save: the time to write the whole log to a file and the resident
-// memory the save adds at its peak. Each figure is the median (and the worst) of 7 rounds.
+// letter by letter included, alone and in the find bar of a window. Save: the time to write the
+// whole log to a file and the resident memory the save adds at its peak. Each figure is the median
+// (and the worst) of 7 rounds.
+#include "display/findbar.h"
 #include "display/logexport.h"
 #include "display/logsearch.h"
+#include "display/messagelog.h"
 #include "support/residentmemory.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -38,7 +44,7 @@ QString callSign(QRandomGenerator &random)
     return call;
 }
 
-void fill(LogStore &store, qsizetype lines)
+template <typename Log> void fill(Log &store, qsizetype lines)
 {
     QRandomGenerator random(17);
     for (qsizetype i = 0; i < lines; ++i) {
@@ -49,12 +55,15 @@ void fill(LogStore &store, qsizetype lines)
                 : QStringLiteral("%1 %2 R-%3")
                       .arg(rare ? Rare : callSign(random), callSign(random))
                       .arg(random.bounded(10, 25));
-        store.append(QStringLiteral("%1 %2 %3 ~ %4")
-                         .arg(i % 240000, 6, 10, QChar(u'0'))
-                         .arg(-24 + random.bounded(30), 3)
-                         .arg(200 + random.bounded(2800), 5)
-                         .arg(message),
-                     0);
+        const QString line = QStringLiteral("%1 %2 %3 ~ %4")
+                                 .arg(i % 240000, 6, 10, QChar(u'0'))
+                                 .arg(-24 + random.bounded(30), 3)
+                                 .arg(200 + random.bounded(2800), 5)
+                                 .arg(message);
+        if constexpr (std::is_same_v<Log, LogStore>)
+            store.append(line, 0);
+        else
+            store.addColoredLine(line, Qt::black, QColor(0x66, 0xFF, 0x66), 8);
     }
 }
 
@@ -140,6 +149,45 @@ void typing(const LogStore &store)
                 qPrintable(Rare), longest.median(), longest.worst());
 }
 
+// The find bar over a log view of the same size in a window, the keys typed as a user types
+// them: each key's handling, and every later step of the event loop until the search is done,
+// including the view scrolling to the match and painting.
+void typingInTheWindow(qsizetype lines)
+{
+    QWidget window;
+    window.setFixedSize(341, 434);
+    MessageLog log(&window);
+    log.setGeometry(8, 56, 325, 250);
+    FindBar bar(log, &window);
+    fill(log, lines);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return;
+    Figures longest;
+    for (int round = 0; round < Rounds; ++round) {
+        bar.open();
+        bar.field()->clear();
+        double longestMs = 0;
+        for (const QChar c : Rare.toLower()) {
+            QElapsedTimer step;
+            step.start();
+            QTest::keyClick(bar.field(), c.toLatin1());
+            longestMs = std::max(longestMs, step.nsecsElapsed() / 1e6);
+            QElapsedTimer pause;
+            pause.start();
+            runUntil([&] { return pause.elapsed() >= 30; }, &longestMs);
+        }
+        runUntil([&] { return !bar.search().isSearching(); }, &longestMs);
+        QTest::qWait(40);
+        longest.add(longestMs);
+        bar.close();
+    }
+    std::printf("typing \"%s\" into the find bar of a window: longest UI step %5.2f ms (worst "
+                "%5.2f), %s\n",
+                qPrintable(Rare.toLower()), longest.median(), longest.worst(),
+                qPrintable(bar.countText()));
+}
+
 void save(const LogStore &store)
 {
     QTemporaryDir folder(QStringLiteral("logfind-bench-XXXXXX"));
@@ -181,7 +229,7 @@ void save(const LogStore &store)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const qsizetype lines = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1'000'000;
     LogStore store;
     fill(store, lines);
@@ -194,5 +242,6 @@ int main(int argc, char **argv)
     find(store, "\"cq\", from the end", QStringLiteral("cq"), Qt::CaseInsensitive, end);
     typing(store);
     save(store);
+    typingInTheWindow(lines);
     return 0;
 }

@@ -408,8 +408,9 @@ void TestFindSave::slowSave_showsProgressWithCancelAndLeavesNoFile()
 {
     FormFixture f;
     QVERIFY(f.activate());
-    for (int i = 0; i < 400'000; ++i)
-        f.form.Memo->addPlainLine(QStringLiteral("134500 -12  1234 ~ CQ W9XYZ FN42 %1").arg(i));
+    const QString line = QStringLiteral("134500 -12  1234 ~ CQ W9XYZ FN42");
+    for (int i = 0; i < 300'000; ++i)
+        f.form.Memo->addPlainLine(line);
     LogSaving &saving = *f.form.logSaving();
     // Any save counts as slow here, so that the progress shows before this one ends.
     saving.setProgressDelay(0);

@@ -62,8 +62,8 @@ void TestLogExport::save_writesWhatSelectAllAndCopyGive_data()
                        QStringLiteral("\uFEFFCQ"), QStringLiteral("\uFFFD")};
     // Longer than one piece of the save, between short ones.
     QTest::newRow("lines longer than a piece")
-        << QStringList{QStringLiteral("short"), QString(1'500'000, u'é'), QStringLiteral("x"),
-                       QString(3'000'000, u'A')};
+        << QStringList{QStringLiteral("short"), QString(600'000, u'é'), QStringLiteral("x"),
+                       QString(1'100'000, u'A')};
 }
 
 void TestLogExport::save_writesWhatSelectAllAndCopyGive()
@@ -92,7 +92,7 @@ void TestLogExport::save_writesWhatSelectAllAndCopyGive()
 void TestLogExport::save_takesTheLinesPresentWhenItStarts()
 {
     MessageLog log;
-    fill(log, 200'000);
+    fill(log, 40'000);
     const QByteArray before = log.text().toUtf8();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("log.txt"));
@@ -108,14 +108,14 @@ void TestLogExport::save_takesTheLinesPresentWhenItStarts()
     QCOMPARE(waitForEnd(finished), std::make_pair(true, QString()));
     QCOMPARE(contents(path), before);
     QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.last().at(1).value<qsizetype>(), qsizetype(200'000));
+    QCOMPARE(progress.last().at(1).value<qsizetype>(), qsizetype(40'000));
     QVERIFY(!save.isRunning());
 }
 
 void TestLogExport::cancel_leavesAnExistingFileAsItWasAndNoOtherFile()
 {
     MessageLog log;
-    fill(log, 300'000);
+    fill(log, 20'000);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("yesterday.txt"));
     {

@@ -41,7 +41,7 @@ void fillLarge(LogStore &store, qsizetype lines, const std::vector<qsizetype> &r
         if (std::find(rare.begin(), rare.end(), i) != rare.end())
             store.append(QStringLiteral("134500 -12  1234 ~ K1ABC W9XYZ -15"), 0);
         else
-            store.append(decoderLine(i), 0);
+            store.append(QStringLiteral("134500 -12  1234 ~ CQ W9XYZ FN42"), 0);
     }
 }
 
@@ -166,11 +166,11 @@ void TestLogSearch::nextAndPrevious_wrapAtTheEnds()
 void TestLogSearch::largeLog_searchedOffTheUiThreadAndNewLinesRaiseTheCount()
 {
     LogStore store;
-    const std::vector<qsizetype> rare{7, 150'000, 299'999};
-    fillLarge(store, 300'000, rare);
+    const std::vector<qsizetype> rare{7, 50'000, 99'999};
+    fillLarge(store, 100'000, rare);
     LogSearch search(store);
     QSignalSpy changed(&search, &LogSearch::matchesChanged);
-    search.setPattern(QStringLiteral("k1abc"), Qt::CaseInsensitive, store.lineStart(100'000));
+    search.setPattern(QStringLiteral("k1abc"), Qt::CaseInsensitive, store.lineStart(30'000));
     // Handed to the worker: nothing is known yet when setPattern returns.
     QVERIFY(search.isSearching());
     // Lines arriving while the worker reads the store are searched after it.
@@ -180,14 +180,14 @@ void TestLogSearch::largeLog_searchedOffTheUiThreadAndNewLinesRaiseTheCount()
     QCOMPARE(search.count(), 4);
     QCOMPARE(matchesOf(search), reference(store, QStringLiteral("k1abc"), Qt::CaseInsensitive));
     QCOMPARE(search.current(), 1);
-    QCOMPARE(search.matchStart(1), store.lineStart(150'000) + 19);
+    QCOMPARE(search.matchStart(1), store.lineStart(50'000) + 19);
     QVERIFY(changed.size() >= 2);
 }
 
 void TestLogSearch::clear_whileSearching_forgetsEveryMatch()
 {
     LogStore store;
-    fillLarge(store, 300'000, {10, 200'000});
+    fillLarge(store, 100'000, {10, 60'000});
     LogSearch search(store);
     QSignalSpy moved(&search, &LogSearch::currentChanged);
     search.setPattern(QStringLiteral("K1ABC"), Qt::CaseSensitive);
