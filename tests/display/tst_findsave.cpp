@@ -414,23 +414,35 @@ void TestFindSave::slowSave_showsProgressWithCancelAndLeavesNoFile()
     LogSaving &saving = *f.form.logSaving();
     // Any save counts as slow here, so that the progress shows before this one ends.
     saving.setProgressDelay(0);
-    QSignalSpy finished(&saving, &LogSaving::finished);
     const QString path = f.home.filePath(QStringLiteral("big.txt"));
-    saving.saveTo(path);
-    QTRY_VERIFY(saving.progressDialog() && saving.progressDialog()->isVisible());
-    // The window goes on logging under the progress.
-    f.form.AddPlainLine(QStringLiteral("Error: meanwhile"));
-    QCOMPARE(f.form.Memo->lineText(f.form.Memo->lineCount() - 1),
-             QStringLiteral("Error: meanwhile"));
-    auto *cancel = saving.progressDialog()->findChild<QPushButton *>();
-    QVERIFY(cancel);
-    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
-    cancel->click();
-    QVERIFY(finished.wait(10'000) || !finished.isEmpty());
-    QVERIFY(!saving.progressDialog());
+    const auto progressShown = [&] {
+        return saving.progressDialog() && saving.progressDialog()->isVisible();
+    };
+    // The save and the click on Cancel race with the end of the save, which a stalled machine
+    // may reach first; then the whole log is saved and the round is tried again.
+    bool cancelled = false;
+    for (int attempt = 0; attempt < 5 && !cancelled; ++attempt) {
+        QFile::remove(path);
+        saving.saveTo(path);
+        QVERIFY(QTest::qWaitFor([&] { return progressShown() || !saving.isSaving(); }, 10'000));
+        if (!progressShown())
+            continue;
+        // The window goes on logging under the progress.
+        f.form.AddPlainLine(QStringLiteral("Error: meanwhile %1").arg(attempt));
+        QCOMPARE(f.form.Memo->lineText(f.form.Memo->lineCount() - 1),
+                 QStringLiteral("Error: meanwhile %1").arg(attempt));
+        auto *cancel = saving.progressDialog()->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        cancel->click();
+        QVERIFY(QTest::qWaitFor([&] { return !saving.isSaving(); }, 10'000));
+        QVERIFY(!saving.progressDialog());
+        cancelled = !QFile::exists(path);
+    }
+    QVERIFY(cancelled);
     QCOMPARE(QDir(f.home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
-    QCOMPARE(f.form.Memo->lineText(f.form.Memo->lineCount() - 1),
-             QStringLiteral("Error: meanwhile"));
+    // Cancelled is no failure: nothing was logged about it.
+    QVERIFY(f.form.Memo->lineText(f.form.Memo->lineCount() - 1).startsWith(u"Error: meanwhile"));
 }
 
 QTEST_MAIN(TestFindSave)

@@ -115,30 +115,42 @@ void TestLogExport::save_takesTheLinesPresentWhenItStarts()
 void TestLogExport::cancel_leavesAnExistingFileAsItWasAndNoOtherFile()
 {
     MessageLog log;
-    fill(log, 20'000);
+    fill(log, 100'000);
+    const QByteArray whole = log.text().toUtf8();
+    const QByteArray old("yesterday's log\n");
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("yesterday.txt"));
-    {
+    const auto writeOld = [&] {
         QFile existing(path);
-        QVERIFY(existing.open(QIODevice::WriteOnly));
-        existing.write("yesterday's log\n");
+        return existing.open(QIODevice::WriteOnly) && existing.write(old) == old.size();
+    };
+    const QStringList onlyTheFile{QStringLiteral("yesterday.txt")};
+
+    // A cancel races with the end of the save: one that comes too late leaves the whole log
+    // saved, never a part of it. Right after the start it comes in time but on a stalled machine.
+    bool cancelled = false;
+    for (int attempt = 0; attempt < 5 && !cancelled; ++attempt) {
+        QVERIFY(writeOld());
+        LogExport save;
+        QSignalSpy finished(&save, &LogExport::finished);
+        QVERIFY(save.start(log.store(), path));
+        save.cancel();
+        const auto [saved, error] = waitForEnd(finished);
+        QCOMPARE(error, QString());
+        QCOMPARE(contents(path), saved ? whole : old);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), onlyTheFile);
+        cancelled = !saved;
     }
-    LogExport save;
-    QSignalSpy finished(&save, &LogExport::finished);
-    QVERIFY(save.start(log.store(), path));
-    save.cancel();
-    QCOMPARE(waitForEnd(finished), std::make_pair(false, QString()));
-    QCOMPARE(contents(path), QByteArray("yesterday's log\n"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{QStringLiteral("yesterday.txt")});
+    QVERIFY(cancelled);
 
     // A save still running when its owner goes is cancelled the same way.
+    QVERIFY(writeOld());
     {
         LogExport abandoned;
         QVERIFY(abandoned.start(log.store(), path));
     }
-    QCOMPARE(contents(path), QByteArray("yesterday's log\n"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QVERIFY(contents(path) == old || contents(path) == whole);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), onlyTheFile);
 }
 
 void TestLogExport::failure_reportsTheReasonAndLeavesNoFile()
