@@ -3,6 +3,7 @@
 #include "display/findbar.h"
 #include "display/linecolours.h"
 #include "display/messagelog.h"
+#include "support/darkscheme.h"
 #include "support/manualclock.h"
 
 #include <QAccessible>
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void typing_findsFromTheTopLineAndStepsAroundWithWrapping();
     void newLines_whileOpen_raiseTheCountAndLeaveTheView();
     void matchInLineTallerThanView_isScrolledIntoSight();
+    void otherMatches_framedKeepingTheClassColour_data();
     void otherMatches_framedKeepingTheClassColour();
     void doubleClickClear_emptiesTheMatches();
     void screenReader_hearsFieldCountAndFoundText();
@@ -277,8 +280,20 @@ void TestFindSave::matchInLineTallerThanView_isScrolledIntoSight()
     QVERIFY(f.matchInSight());
 }
 
+void TestFindSave::otherMatches_framedKeepingTheClassColour_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light scheme") << false;
+    QTest::newRow("dark scheme") << true;
+}
+
 void TestFindSave::otherMatches_framedKeepingTheClassColour()
 {
+    QFETCH(bool, dark);
+    const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+    if (dark)
+        QApplication::setPalette(DarkScheme(light));
     FormFixture f;
     QVERIFY(f.activate());
     f.addLines(12, {2, 4, 6});
@@ -297,6 +312,13 @@ void TestFindSave::otherMatches_framedKeepingTheClassColour()
         QVERIFY(pixelsOf(shown.copy(inside), CqGreen) > 0);
         QVERIFY(pixelsOf(shown.copy(QRect(from.topLeft(), to.bottomLeft())), MarkFrame) > 0);
     }
+    // The bar's count reads in either scheme.
+    auto *count = f.form.findChild<QLabel *>(QStringLiteral("FindCount"));
+    const QImage bar = f.bar.grab().toImage();
+    const double contrast =
+        StrongestContrast(bar, count->geometry(), f.bar.palette().color(QPalette::Window));
+    QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+
     QTest::keyClick(f.bar.field(), Qt::Key_Escape);
     QCOMPARE(pixelsOf(viewport->grab().toImage(), MarkFrame), 0);
 }
