@@ -173,7 +173,7 @@ void FindBar::showCurrent()
     }
     const qint64 start = m_search.matchStart(current);
     const qint64 end = start + m_search.matchLength();
-    m_log.showRange(start, end);
+    m_log.showPosition(start);
     // Announced to a screen reader as the log's selection.
     m_log.setSelection(start, end);
     m_shown = std::pair(start, end);

@@ -366,9 +366,9 @@ void MessageLog::setHoldView(bool hold)
         m_refreshTimer.start();
 }
 
-void MessageLog::showRange(qint64 from, qint64 to)
+void MessageLog::showPosition(qint64 position)
 {
-    const qsizetype line = m_store.lineAt(from);
+    const qsizetype line = m_store.lineAt(position);
     if (line >= m_store.lineCount())
         return;
     updateScrollRange();
@@ -379,7 +379,7 @@ void MessageLog::showRange(qint64 from, qint64 to)
     qreal height = 0;
     {
         const QTextLayout &layout = layoutOf(line);
-        const QTextLine row = layout.lineForTextPosition(int(from - m_store.lineStart(line)));
+        const QTextLine row = layout.lineForTextPosition(int(position - m_store.lineStart(line)));
         if (!row.isValid())
             return;
         rowY = row.y();
@@ -396,7 +396,7 @@ void MessageLog::showRange(qint64 from, qint64 to)
     }
     QScrollBar *bar = verticalScrollBar();
     if (height > room) {
-        // The range's row comes to the top of the view.
+        // The position's row comes to the top of the view.
         bar->setValue(int(std::min<qsizetype>(line, INT_MAX)));
         m_topRow = rowNumber;
     } else {
@@ -413,7 +413,6 @@ void MessageLog::showRange(qint64 from, qint64 to)
         bar->setValue(int(std::min<qsizetype>(top, INT_MAX)));
         m_topRow = 0;
     }
-    Q_UNUSED(to);
     viewport()->update();
 }
 

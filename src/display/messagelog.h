@@ -113,8 +113,9 @@ public:
     // While held, new lines do not move the view; once let go, the view follows the newest
     // line again, at once when lines came meanwhile.
     void setHoldView(bool hold);
-    // Scrolls the range into sight unless it is, also inside a line taller than the view.
-    void showRange(qint64 from, qint64 to);
+    // Scrolls the row of the character at the position into sight unless it is, also inside
+    // a line taller than the view.
+    void showPosition(qint64 position);
     // Leaves the bottom of the log to a bar laid over it: the rows end above it.
     void setBottomCover(int height);
     // Where that bar goes, in the log's coordinates.
