@@ -37,6 +37,18 @@ log_menu() {
     settled
 }
 has_text() { [ -s "$1" ]; }
+# Tries a step a few times: on a busy machine a menu may open after the keys meant for it.
+retry() {
+    local tries=8
+    until "$@"; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 1
+        sleep 0.5
+    done
+}
+save_dialog_shown() {
+    xdotool search --onlyvisible --pid "$pid" --name '^Save Log As$' > /dev/null 2>&1
+}
 
 port=$((20000 + RANDOM % 20000))
 [ "$port" -le 19151 ] || port=$((port - 20000 + 1024))
@@ -57,11 +69,13 @@ sleep 1
 settled
 
 # Select All, then Copy: the text to compare the saved file with.
-log_menu Down Return
-log_menu c
-"$clipboard" > copied.txt || fail "could not read the clipboard"
+copy_whole_log() {
+    log_menu Down Return
+    log_menu c
+    "$clipboard" > copied.txt && [ "$(wc -l < copied.txt)" -ge 20 ]
+}
+retry copy_whole_log || fail "Select All and Copy gave $(wc -l < copied.txt) lines"
 lines=$(wc -l < copied.txt)
-[ "$lines" -ge 20 ] || fail "only $lines lines reached the log"
 
 # A call of the log, typed in lower case: the find selects it as the log shows it.
 call=$(grep -m1 -o ' CQ [A-Z0-9/]*[0-9][A-Z0-9/]*' copied.txt | cut -c5-)
@@ -70,16 +84,19 @@ xdotool key ctrl+f
 settled
 xdotool type --delay 60 "${call,,}"
 settled
-log_menu c
-found=$("$clipboard") || fail "could not read the clipboard"
-[ "$found" = "$call" ] || fail "find selected '$found', not '$call'"
+found=
+copy_found() {
+    log_menu c
+    found=$("$clipboard") && [ "$found" = "$call" ]
+}
+retry copy_found || fail "find selected '$found', not '$call'"
 xdotool key Escape
 settled
 
 # Ctrl+S, a file name typed into the dialog in place of the proposed one, Return.
 xdotool key ctrl+s
-sleep 1
-settled
+wait_for save_dialog_shown || fail "no file dialog"
+sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/evening.txt"
 xdotool key Return
