@@ -43,6 +43,7 @@ retry() {
     until "$@"; do
         tries=$((tries - 1))
         [ "$tries" -gt 0 ] || return 1
+        echo "trying again: $1" >&2
         sleep 0.5
     done
 }
@@ -80,16 +81,18 @@ lines=$(wc -l < copied.txt)
 # A call of the log, typed in lower case: the find selects it as the log shows it.
 call=$(grep -m1 -o ' CQ [A-Z0-9/]*[0-9][A-Z0-9/]*' copied.txt | cut -c5-)
 [ -n "$call" ] || fail "no call in the log: $(head -n 5 copied.txt)"
-xdotool key ctrl+f
-settled
-xdotool type --delay 60 "${call,,}"
-settled
 found=
-copy_found() {
+# Ctrl+F puts the cursor back into the bar with its text selected, so a try that lost keys
+# to a late focus types the whole call again.
+find_call() {
+    xdotool key ctrl+f
+    settled
+    xdotool type --delay 60 "${call,,}"
+    settled
     log_menu c
     found=$("$clipboard") && [ "$found" = "$call" ]
 }
-retry copy_found || fail "find selected '$found', not '$call'"
+retry find_call || fail "find selected '$found', not '$call'"
 xdotool key Escape
 settled
 
