@@ -3,17 +3,16 @@
 # works it: decoder records come in, a call is found by typing it in lower case into the find
 # bar, and the log saved with Ctrl+S through the file dialog must hold exactly the text that
 # Select All and Copy put on the clipboard.
-#   find_and_save.sh <mirelox-monitor> <mirelox-decoder-sim> <ping-window> <read-clipboard>
+#   find_and_save.sh <mirelox-monitor> <mirelox-decoder-sim> <ping-window>
 # Exits 77 (skipped) when the X tools it needs are missing.
 set -euo pipefail
 
 monitor=$(realpath "$1")
 sim=$(realpath "$2")
 pinger=$(realpath "$3")
-clipboard=$(realpath "$4")
 
 source "$(dirname "$(realpath "$0")")/../support/realprogram.sh"
-run_under_xvfb FIND_SAVE_TEST_UNDER_XVFB xdotool "$0" "$@"
+run_under_xvfb FIND_SAVE_TEST_UNDER_XVFB "xdotool xclip" "$0" "$@"
 
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
@@ -37,6 +36,8 @@ log_menu() {
     settled
 }
 has_text() { [ -s "$1" ]; }
+# The clipboard's text as the program gives it, asked anew at each call.
+clipboard() { xclip -o -selection clipboard 2> /dev/null; }
 # Tries a step a few times: on a busy machine a menu may open after the keys meant for it.
 retry() {
     local tries=8
@@ -73,7 +74,7 @@ settled
 copy_whole_log() {
     log_menu Down Return
     log_menu c
-    "$clipboard" > copied.txt && [ "$(wc -l < copied.txt)" -ge 20 ]
+    clipboard > copied.txt && [ "$(wc -l < copied.txt)" -ge 20 ]
 }
 retry copy_whole_log || fail "Select All and Copy gave $(wc -l < copied.txt) lines"
 lines=$(wc -l < copied.txt)
@@ -90,7 +91,7 @@ find_call() {
     xdotool type --delay 60 "${call,,}"
     settled
     log_menu c
-    found=$("$clipboard") && [ "$found" = "$call" ]
+    found=$(clipboard) && [ "$found" = "$call" ]
 }
 retry find_call || fail "find selected '$found', not '$call'"
 xdotool key Escape
