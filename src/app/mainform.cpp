@@ -4,10 +4,12 @@
 #include "app/buttonkeys.h"
 #include "app/clickableimage.h"
 #include "app/doubleclickguard.h"
+#include "app/logsaving.h"
 #include "app/logshortcuts.h"
 #include "app/pathtext.h"
 #include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
+#include "display/findbar.h"
 #include "display/linecolours.h"
 #include "display/messagelog.h"
 #include "display/readabletext.h"
@@ -30,6 +32,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -144,7 +147,25 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
     m_watchdog = std::make_unique<SenderWatchdog>(m_state, *m_clock, *TopLabel);
     setTabOrderChain();
     connectEvents();
+    createFindAndSave();
     FormCreate();
+}
+
+void TMainForm::createFindAndSave()
+{
+    m_findBar = new FindBar(*Memo, this);
+    m_logSaving = new LogSaving(*Memo, m_clock, this);
+    // Window shortcuts: they work wherever the focus rests, the focus sink included.
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(find, &QShortcut::activated, m_findBar, &FindBar::open);
+    connect(save, &QShortcut::activated, m_logSaving, &LogSaving::saveAs);
+    connect(Memo, &MessageLog::findRequested, m_findBar, &FindBar::open);
+    connect(Memo, &MessageLog::saveRequested, m_logSaving, &LogSaving::saveAs);
+    connect(m_findBar, &FindBar::closed, this, &TMainForm::parkFocus);
+    connect(m_logSaving, &LogSaving::failed, this, [this](const QString &reason) {
+        AddPlainLine(QStringLiteral("Error: log not saved: ") + reason);
+    });
 }
 
 TMainForm::~TMainForm() = default;

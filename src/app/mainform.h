@@ -13,6 +13,8 @@
 
 class AlertController;
 class ClickableImage;
+class FindBar;
+class LogSaving;
 class MessageLog;
 class QCheckBox;
 class QComboBox;
@@ -76,6 +78,10 @@ public:
     // The component that every listen and disconnect goes through; LUDP from creation on.
     UdpComponent *Udp = nullptr;
 
+    // Find in the log (Ctrl+F) and Save Log As (Ctrl+S), also from the log's context menu.
+    FindBar *findBar() const { return m_findBar; }
+    LogSaving *logSaving() const { return m_logSaving; }
+
     // Moves the keyboard focus to the invisible DummyEdit, so no caret or focus mark shows.
     void parkFocus();
 
@@ -123,6 +129,7 @@ private:
     void createControls();
     void setTabOrderChain();
     void connectEvents();
+    void createFindAndSave();
     void FormCreate();
     void FormClose();
     std::optional<QString> LoadSettings();
@@ -133,6 +140,8 @@ private:
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;
     QFileDialog *m_openDialog = nullptr;
+    FindBar *m_findBar = nullptr;
+    LogSaving *m_logSaving = nullptr;
     bool m_activated = false;
     bool m_centred = false;
     std::unique_ptr<AlertController> m_alert;

@@ -76,6 +76,7 @@ void LogStore::append(QStringView line, Look look)
 
 void LogStore::clear()
 {
+    ++m_clears;
     m_blocks.clear();
     m_index.clear();
     m_blocks.shrink_to_fit();

@@ -75,6 +75,8 @@ public:
 
     // The lines as they are now, to read later whatever happens to the store meanwhile.
     LogLines snapshot() const { return *this; }
+    // Counts the clears, so that whoever keeps positions of the store can tell they are gone.
+    quint64 clears() const { return m_clears; }
 
 private:
     std::byte *reserve(std::size_t bytes, quint32 *block, quint32 *offset);
@@ -83,4 +85,5 @@ private:
     static constexpr std::size_t NoBlock = std::size_t(-1);
     std::size_t m_filling = NoBlock; // the text block that short lines go into
     std::size_t m_used = 0;          // bytes taken in it
+    quint64 m_clears = 0;
 };

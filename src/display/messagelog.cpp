@@ -20,6 +20,8 @@
 
 namespace {
 
+// Found text in sight that is not the current match: a colour none of the line classes wears.
+const QColor MarkColour(0xC0, 0x00, 0xC0);
 // A full frame at 60 Hz: lines arriving faster than this are shown together.
 constexpr int RefreshMs = 16;
 // Most characters one event tells a screen reader of, so that a flood or a clear of a long log
@@ -351,14 +353,89 @@ void MessageLog::copy(QClipboard::Mode mode) const
     clipboard->setMimeData(selection.release(), mode); // the clipboard owns it from here
 }
 
+void MessageLog::setMarkSource(MarkSource source)
+{
+    m_marks = std::move(source);
+    viewport()->update();
+}
+
+void MessageLog::setHoldView(bool hold)
+{
+    m_holdView = hold;
+    if (!hold && m_follow && !m_refreshTimer.isActive())
+        m_refreshTimer.start();
+}
+
+void MessageLog::showPosition(qint64 position)
+{
+    const qsizetype line = m_store.lineAt(position);
+    if (line >= m_store.lineCount())
+        return;
+    updateScrollRange();
+    // Values only: finding the lines in sight may drop the layouts of others.
+    qreal rowY = 0;
+    qreal rowHeight = 0;
+    int rowNumber = 0;
+    qreal height = 0;
+    {
+        const QTextLayout &layout = layoutOf(line);
+        const QTextLine row = layout.lineForTextPosition(int(position - m_store.lineStart(line)));
+        if (!row.isValid())
+            return;
+        rowY = row.y();
+        rowHeight = row.height();
+        rowNumber = row.lineNumber();
+        height = LogLayout::height(layout);
+    }
+    const qreal room = viewport()->height();
+    for (const Placed &p : placedLines()) {
+        const qreal top = p.top + rowY;
+        if (p.line == line && top >= 0 && top + rowHeight <= room &&
+            (height > room || (p.top >= 0 && p.top + height <= room)))
+            return;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    if (height > room) {
+        // The position's row comes to the top of the view.
+        bar->setValue(int(std::min<qsizetype>(line, INT_MAX)));
+        m_topRow = rowNumber;
+    } else {
+        // The line a third down the view, under the lines that lead up to it.
+        qsizetype top = line;
+        qreal above = 0;
+        while (top > 0) {
+            const qreal h = LogLayout::height(layoutOf(top - 1));
+            if (above + h > (room - height) / 3)
+                break;
+            above += h;
+            --top;
+        }
+        bar->setValue(int(std::min<qsizetype>(top, INT_MAX)));
+        m_topRow = 0;
+    }
+    viewport()->update();
+}
+
+void MessageLog::setBottomCover(int height)
+{
+    setViewportMargins(0, 0, 0, height);
+}
+
+QRect MessageLog::bottomCoverRect() const
+{
+    const QRect shown = viewport()->geometry();
+    return {shown.left(), shown.bottom() + 1, shown.width(), viewportMargins().bottom()};
+}
+
 void MessageLog::refresh()
 {
     updateScrollRange();
-    if (m_follow) {
+    if (m_follow && !m_holdView) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         m_topRow = 0;
     }
-    m_follow = false;
+    if (!m_holdView)
+        m_follow = false;
     viewport()->update();
     announceNewText();
 }
@@ -409,7 +486,8 @@ void MessageLog::paintEvent(QPaintEvent *event)
     painter.setPen(Qt::black);
     const qint64 from = std::min(m_anchor, m_cursor);
     const qint64 to = std::max(m_anchor, m_cursor);
-    for (const Placed &p : placedLines()) {
+    const std::vector<Placed> placed = placedLines();
+    for (const Placed &p : placed) {
         QList<QTextLayout::FormatRange> selection;
         const qint64 start = m_store.lineStart(p.line);
         const qint64 end = start + m_store.length(p.line);
@@ -424,6 +502,37 @@ void MessageLog::paintEvent(QPaintEvent *event)
         }
         p.layout->draw(&painter, QPointF(LogLayout::Margin, p.top), selection,
                        QRectF(event->rect()));
+    }
+    if (m_marks && !placed.empty())
+        paintMarks(painter, placed);
+}
+
+// A frame around each mark: the line's own background, its class colour, shows through.
+void MessageLog::paintMarks(QPainter &painter, const std::vector<Placed> &placed) const
+{
+    const qint64 first = m_store.lineStart(placed.front().line);
+    const qint64 last = m_store.lineStart(placed.back().line + 1);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(MarkColour, 2));
+    for (const auto &[from, to] : m_marks(first, last)) {
+        for (const Placed &p : placed) {
+            const qint64 start = m_store.lineStart(p.line);
+            const qint64 end = start + m_store.length(p.line);
+            if (from >= end || to <= start)
+                continue;
+            const int a = int(std::max(from, start) - start);
+            const int b = int(std::min(to, end) - start);
+            for (int i = 0; i < p.layout->lineCount(); ++i) {
+                const QTextLine row = p.layout->lineAt(i);
+                const int rowA = std::max(a, row.textStart());
+                const int rowB = std::min(b, row.textStart() + row.textLength());
+                if (rowA >= rowB)
+                    continue;
+                const qreal x = LogLayout::Margin + row.cursorToX(rowA);
+                const qreal w = row.cursorToX(rowB) - row.cursorToX(rowA);
+                painter.drawRect(QRectF(x, p.top + row.y(), w, row.height()).adjusted(0, 1, 0, -1));
+            }
+        }
     }
 }
 
@@ -533,6 +642,11 @@ void MessageLog::contextMenuEvent(QContextMenuEvent *event)
     QAction *all = menu.addAction(tr("Select All"), this, &MessageLog::selectAll);
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(m_store.lineCount() > 0);
+    menu.addSeparator();
+    menu.addAction(tr("Find\u2026"), this, &MessageLog::findRequested)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    menu.addAction(tr("Save Log As\u2026"), this, &MessageLog::saveRequested)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     menu.exec(event->globalPos());
 }
 

@@ -9,11 +9,13 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QTextLayout;
 
 // What one character of the log carries, read back independently of the widget behind the log.
@@ -102,9 +104,29 @@ public:
     void selectAll();
     void copy() const;
 
+    // The lines, for what reads them without the view (a search, a save).
+    const LogStore &store() const { return m_store; }
+    // Ranges [start, end) to mark among the lines in sight, asked for at each paint with the
+    // range of positions in sight; no source, no marks.
+    using MarkSource = std::function<std::vector<std::pair<qint64, qint64>>(qint64, qint64)>;
+    void setMarkSource(MarkSource source);
+    // While held, new lines do not move the view; once let go, the view follows the newest
+    // line again, at once when lines came meanwhile.
+    void setHoldView(bool hold);
+    // Scrolls the row of the character at the position into sight unless it is, also inside
+    // a line taller than the view.
+    void showPosition(qint64 position);
+    // Leaves the bottom of the log to a bar laid over it: the rows end above it.
+    void setBottomCover(int height);
+    // Where that bar goes, in the log's coordinates.
+    QRect bottomCoverRect() const;
+
 Q_SIGNALS:
     void doubleClicked();
     void focusEntered();
+    // Chosen from the context menu.
+    void findRequested();
+    void saveRequested();
     // Each append and each clear, at once; the view itself follows a frame later.
     void linesChanged();
 
@@ -152,12 +174,15 @@ private:
     void refresh();
     void updateScrollRange();
     void announceNewText();
+    void paintMarks(QPainter &painter, const std::vector<Placed> &placed) const;
 
     LogStore m_store;
     std::vector<Look> m_looks;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     QTimer m_refreshTimer;
     bool m_follow = false;
+    bool m_holdView = false;
+    MarkSource m_marks;
     int m_topRow = 0;      // rows of the top line scrolled past, when it is taller than the view
     qreal m_wheelRows = 0; // wheel and touchpad steps that have not yet made a whole row
     qint64 m_anchor = 0;

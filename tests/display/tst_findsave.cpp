@@ -1,0 +1,471 @@
+#include "app/logsaving.h"
+#include "app/mainform.h"
+#include "display/findbar.h"
+#include "display/linecolours.h"
+#include "display/messagelog.h"
+#include "support/darkscheme.h"
+#include "support/manualclock.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QColor CqGreen(0x66, 0xFF, 0x66);
+const QColor MarkFrame(0xC0, 0x00, 0xC0);
+
+// The window shown and activated, the focus parked, with a home folder of its own.
+struct FormFixture
+{
+    QTemporaryDir home;
+    bool homeSet = qputenv("HOME", home.path().toLocal8Bit());
+    std::shared_ptr<ManualClock> clock =
+        std::make_shared<ManualClock>(QDateTime(QDate(2026, 12, 15), QTime(21, 30, 42)));
+    TMainForm form{clock};
+    FindBar &bar = *form.findBar();
+
+    bool activate()
+    {
+        form.show();
+        return QTest::qWaitForWindowActive(&form) && QApplication::focusWidget() == form.DummyEdit;
+    }
+
+    // Decoder lines; the ones at the given indexes carry the call K1ABC.
+    void addLines(int count, const std::vector<int> &calls = {}, int first = 0)
+    {
+        for (int i = first; i < first + count; ++i) {
+            const bool call = std::find(calls.begin(), calls.end(), i) != calls.end();
+            AddColoredLine(*form.Memo,
+                           QStringLiteral("%1 -12  1234 ~ CQ %2 FN42")
+                               .arg(134500 + i)
+                               .arg(call ? QStringLiteral("K1ABC") : QStringLiteral("W9XYZ")),
+                           LineTextColour, LineBackground(LineClass::Cq), form.state().logFontSize);
+        }
+        QTest::qWait(40); // the view catches up a frame later
+    }
+
+    QString countText() const
+    {
+        return form.findChild<QLabel *>(QStringLiteral("FindCount"))->text();
+    }
+    QString selected() const { return form.Memo->selectedText(); }
+    // Whether the current match is in the view, above the find bar.
+    bool matchInSight() const
+    {
+        const QRect at = form.Memo->characterRect(form.Memo->selectionRange().first);
+        return !at.isEmpty() && form.Memo->viewport()->rect().contains(at);
+    }
+    int topLine() const { return form.Memo->verticalScrollBar()->value(); }
+};
+
+int pixelsOf(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixelColor(x, y) == colour;
+    return count;
+}
+
+} // namespace
+
+class TestFindSave : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void find_opensOverTheLogWhileFocusParkedAndEscapeCloses();
+    void contextMenu_findAndSaveEntriesOpenTheirUi_data();
+    void contextMenu_findAndSaveEntriesOpenTheirUi();
+    void typing_findsFromTheTopLineAndStepsAroundWithWrapping();
+    void newLines_whileOpen_raiseTheCountAndLeaveTheView();
+    void matchInLineTallerThanView_isScrolledIntoSight();
+    void otherMatches_framedKeepingTheClassColour_data();
+    void otherMatches_framedKeepingTheClassColour();
+    void doubleClickClear_emptiesTheMatches();
+    void screenReader_hearsFieldCountAndFoundText();
+    void save_ctrlS_proposesDatedNameInHomeThenLastFolder();
+    void save_failure_isOnePlainLogLine();
+    void slowSave_showsProgressWithCancelAndLeavesNoFile();
+};
+
+void TestFindSave::find_opensOverTheLogWhileFocusParkedAndEscapeCloses()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(40);
+    QMap<QString, QRect> places;
+    for (QWidget *control : f.form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        places[control->objectName()] = control->geometry();
+
+    const QRect viewportBefore = f.form.Memo->viewport()->geometry();
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(f.bar.isOpen());
+    QCOMPARE(QApplication::focusWidget(), f.bar.field());
+    // Over the log's bottom rows, beside its scroll bar; no control moved.
+    const QRect log = f.form.Memo->geometry();
+    QVERIFY(log.contains(f.bar.geometry()));
+    QCOMPARE(f.bar.geometry().bottom(), log.bottom() - f.form.Memo->frameWidth());
+    const QScrollBar *bar = f.form.Memo->verticalScrollBar();
+    QVERIFY(!f.bar.geometry().intersects(QRect(bar->mapTo(&f.form, QPoint()), bar->size())));
+    for (QWidget *control : f.form.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (control != &f.bar)
+            QCOMPARE(control->geometry(), places.value(control->objectName()));
+    QCOMPARE(f.form.Memo->viewport()->geometry().bottom() + 1, f.bar.geometry().top() - log.top());
+
+    QTest::keyClick(f.bar.field(), Qt::Key_Escape);
+    QVERIFY(!f.bar.isOpen());
+    QCOMPARE(QApplication::focusWidget(), f.form.DummyEdit);
+    QCOMPARE(f.form.Memo->viewport()->geometry(), viewportBefore);
+
+    // From the context menu's entry as well; Escape closes it while the focus rests elsewhere.
+    Q_EMIT f.form.Memo->findRequested();
+    QVERIFY(f.bar.isOpen());
+    f.form.parkFocus();
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_Escape);
+    QVERIFY(!f.bar.isOpen());
+}
+
+void TestFindSave::contextMenu_findAndSaveEntriesOpenTheirUi_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("shortcut");
+    QTest::newRow("find") << QStringLiteral("Find\u2026") << QStringLiteral("Ctrl+F");
+    QTest::newRow("save") << QStringLiteral("Save Log As\u2026") << QStringLiteral("Ctrl+S");
+}
+
+void TestFindSave::contextMenu_findAndSaveEntriesOpenTheirUi()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, shortcut);
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(3);
+    // The menu runs its own loop; the entry is chosen from inside it.
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions()) {
+            if (action->text() == entry) {
+                shown = action->shortcut().toString();
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    const QPoint at = f.form.Memo->viewport()->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.form.Memo->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.form.Memo->viewport(), &event);
+    QCOMPARE(shown, shortcut);
+    if (entry.startsWith(u'F')) {
+        QTRY_VERIFY(f.bar.isOpen());
+        // The window's focus, which the keyboard reaches once the menu has gone.
+        QTRY_COMPARE(f.form.focusWidget(), f.bar.field());
+    } else {
+        auto *dialog = f.form.findChild<QFileDialog *>(QStringLiteral("SaveDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->reject();
+    }
+}
+
+void TestFindSave::typing_findsFromTheTopLineAndStepsAroundWithWrapping()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(200, {20, 120, 180});
+    f.form.Memo->verticalScrollBar()->setValue(100);
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("k1abc"));
+    // The first match at or after the top line in sight, without regard to case.
+    QCOMPARE(f.selected(), QStringLiteral("K1ABC"));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(120));
+    QCOMPARE(f.countText(), QStringLiteral("2 of 3"));
+    QVERIFY(f.matchInSight());
+
+    struct Step
+    {
+        QWidget *to;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int line;
+        const char *count;
+    };
+    QWidget *field = f.bar.field();
+    QWidget *parked = f.form.DummyEdit;
+    const Step steps[] = {
+        {field, Qt::Key_Return, {}, 180, "3 of 3"},
+        {field, Qt::Key_Enter, Qt::KeypadModifier, 20, "1 of 3"},  // wraps at the end
+        {field, Qt::Key_Return, Qt::ShiftModifier, 180, "3 of 3"}, // and at the start
+        {parked, Qt::Key_F3, {}, 20, "1 of 3"},
+        {parked, Qt::Key_F3, Qt::ShiftModifier, 180, "3 of 3"},
+        {parked, Qt::Key_F3, Qt::ShiftModifier, 120, "2 of 3"},
+    };
+    for (const Step &step : steps) {
+        if (step.to == parked)
+            f.form.parkFocus();
+        QTest::keyClick(step.to, step.key, step.modifiers);
+        QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(step.line));
+        QCOMPARE(f.countText(), QString::fromLatin1(step.count));
+        QVERIFY(f.matchInSight());
+    }
+    // The current match is the selection that Ctrl+C copies.
+    f.form.Memo->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("K1ABC"));
+
+    f.bar.matchCase()->setChecked(true);
+    f.bar.field()->setText(QStringLiteral("k1abc"));
+    QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
+    QVERIFY(!f.form.Memo->hasSelection());
+    f.bar.field()->setText(QStringLiteral("K1ABC"));
+    QCOMPARE(f.countText().endsWith(QLatin1String(" of 3")), true);
+}
+
+void TestFindSave::newLines_whileOpen_raiseTheCountAndLeaveTheView()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(300, {10, 150});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    // Nothing after the top line in sight, at the end of the log: back to the first.
+    QTest::keyClicks(f.bar.field(), QStringLiteral("K1ABC"));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(10));
+    const int top = f.topLine();
+
+    f.addLines(100, {320, 350}, 300);
+    QCOMPARE(f.countText(), QStringLiteral("1 of 4"));
+    QCOMPARE(f.topLine(), top);
+    QVERIFY(f.matchInSight());
+
+    QTest::keyClick(f.bar.field(), Qt::Key_Escape);
+    QTRY_COMPARE(f.topLine(), f.form.Memo->verticalScrollBar()->maximum());
+    // Following again: the next line brings the view to the end too.
+    f.form.Memo->verticalScrollBar()->setValue(0);
+    f.addLines(1, {}, 400);
+    QCOMPARE(f.topLine(), f.form.Memo->verticalScrollBar()->maximum());
+}
+
+void TestFindSave::matchInLineTallerThanView_isScrolledIntoSight()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(30);
+    f.form.AddPlainLine(QString(6000, u'x') + QStringLiteral(" VK2RARE ") + QString(6000, u'y'));
+    f.addLines(30, {}, 30);
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("vk2rare"));
+    QCOMPARE(f.selected(), QStringLiteral("VK2RARE"));
+    QVERIFY(f.matchInSight());
+    // Back to it from a match elsewhere in the same tall line's neighbourhood.
+    f.form.Memo->verticalScrollBar()->setValue(0);
+    QTest::keyClick(f.bar.field(), Qt::Key_F3);
+    QVERIFY(f.matchInSight());
+}
+
+void TestFindSave::otherMatches_framedKeepingTheClassColour_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light scheme") << false;
+    QTest::newRow("dark scheme") << true;
+}
+
+void TestFindSave::otherMatches_framedKeepingTheClassColour()
+{
+    QFETCH(bool, dark);
+    const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+    if (dark)
+        QApplication::setPalette(DarkScheme(light));
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(12, {2, 4, 6});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("K1ABC"));
+    QWidget *viewport = f.form.Memo->viewport();
+    // Two matches besides the current one are framed; inside each frame the line's class
+    // colour still shows.
+    const QImage shown = viewport->grab().toImage();
+    QVERIFY(pixelsOf(shown, MarkFrame) > 0);
+    for (int line : {4, 6}) {
+        const qint64 start = f.form.Memo->lineStart(line) + 22;
+        const QRect from = f.form.Memo->characterRect(start);
+        const QRect to = f.form.Memo->characterRect(start + 5);
+        const QRect inside = QRect(from.topLeft(), to.bottomLeft()).adjusted(3, 3, -3, -3);
+        QVERIFY(pixelsOf(shown.copy(inside), CqGreen) > 0);
+        QVERIFY(pixelsOf(shown.copy(QRect(from.topLeft(), to.bottomLeft())), MarkFrame) > 0);
+    }
+    // The bar's count reads in either scheme.
+    auto *count = f.form.findChild<QLabel *>(QStringLiteral("FindCount"));
+    const QImage bar = f.bar.grab().toImage();
+    const double contrast =
+        StrongestContrast(bar, count->geometry(), f.bar.palette().color(QPalette::Window));
+    QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
+
+    QTest::keyClick(f.bar.field(), Qt::Key_Escape);
+    QCOMPARE(pixelsOf(viewport->grab().toImage(), MarkFrame), 0);
+}
+
+void TestFindSave::doubleClickClear_emptiesTheMatches()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(10, {3, 5});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("K1ABC"));
+    QCOMPARE(f.countText(), QStringLiteral("1 of 2"));
+    f.form.MemoDblClick();
+    QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
+    QCOMPARE(f.bar.search().count(), 0);
+    f.addLines(3, {1});
+    QCOMPARE(f.countText(), QStringLiteral("0 of 1"));
+}
+
+void TestFindSave::screenReader_hearsFieldCountAndFoundText()
+{
+    // What a screen reader reads back when told of a change: the field's name and the count
+    // with it, the count's label, and the log's selection, which is the found text.
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(20, {5, 15});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("k1a"));
+    QTest::keyClick(f.bar.field(), Qt::Key_F3);
+
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(f.bar.field());
+    QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Find"));
+    QCOMPARE(field->text(QAccessible::Description), QStringLiteral("2 of 2"));
+    QAccessibleInterface *count = QAccessible::queryAccessibleInterface(
+        f.form.findChild<QLabel *>(QStringLiteral("FindCount")));
+    QCOMPARE(count->text(QAccessible::Name), QStringLiteral("2 of 2"));
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(f.bar.matchCase());
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Match case"));
+
+    QAccessibleTextInterface *log =
+        QAccessible::queryAccessibleInterface(f.form.Memo)->textInterface();
+    QVERIFY(log);
+    QCOMPARE(log->selectionCount(), 1);
+    int start = 0;
+    int end = 0;
+    log->selection(0, &start, &end);
+    QCOMPARE(log->text(start, end), QStringLiteral("K1A"));
+    QCOMPARE(f.form.Memo->lineAt(start), qsizetype(15));
+}
+
+void TestFindSave::save_ctrlS_proposesDatedNameInHomeThenLastFolder()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(25, {7});
+    f.form.AddPlainLine(QStringLiteral("Error: \u00E9t\u00E9 \U0001F600"));
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_S, Qt::ControlModifier);
+    auto *dialog = f.form.findChild<QFileDialog *>(QStringLiteral("SaveDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Text (*.txt)")});
+    QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(f.home.path()).canonicalPath());
+    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+             QStringLiteral("mirelox-log-2026-12-15-2130.txt"));
+
+    QTemporaryDir elsewhere;
+    const QString path = elsewhere.filePath(QStringLiteral("evening.txt"));
+    QSignalSpy finished(f.form.logSaving(), &LogSaving::finished);
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept(); // as the Save button does
+    QVERIFY(finished.wait(10'000));
+    f.form.Memo->selectAll();
+    f.form.Memo->copy();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QGuiApplication::clipboard()->text().toUtf8());
+
+    // Next time in the folder chosen last, with the time of then.
+    f.clock->advanceMs(61'000);
+    Q_EMIT f.form.Memo->saveRequested();
+    QTRY_VERIFY(dialog->isVisible());
+    QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(elsewhere.path()).canonicalPath());
+    QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
+             QStringLiteral("mirelox-log-2026-12-15-2131.txt"));
+    dialog->reject();
+    QCOMPARE(f.form.findChildren<QFileDialog *>().size(), 1); // built once
+}
+
+void TestFindSave::save_failure_isOnePlainLogLine()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(5);
+    QSignalSpy finished(f.form.logSaving(), &LogSaving::finished);
+    const QString path = f.home.filePath(QStringLiteral("no such folder/log.txt"));
+    f.form.logSaving()->saveTo(path);
+    QVERIFY(finished.wait(10'000));
+    QCOMPARE(f.form.Memo->lineCount(), qsizetype(6));
+    const QString line = f.form.Memo->lineText(5);
+    QVERIFY2(line.startsWith(QLatin1String("Error: log not saved: ")) &&
+                 line.size() > QLatin1String("Error: log not saved: ").size(),
+             qPrintable(line));
+    QCOMPARE(f.form.Memo->attributesAt(f.form.Memo->lineStart(5)).background, QColor());
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestFindSave::slowSave_showsProgressWithCancelAndLeavesNoFile()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    const QString line = QStringLiteral("134500 -12  1234 ~ CQ W9XYZ FN42");
+    for (int i = 0; i < 300'000; ++i)
+        f.form.Memo->addPlainLine(line);
+    LogSaving &saving = *f.form.logSaving();
+    // Any save counts as slow here, so that the progress shows before this one ends.
+    saving.setProgressDelay(0);
+    const QString path = f.home.filePath(QStringLiteral("big.txt"));
+    const auto progressShown = [&] {
+        return saving.progressDialog() && saving.progressDialog()->isVisible();
+    };
+    // The save and the click on Cancel race with the end of the save, which a stalled machine
+    // may reach first; then the whole log is saved and the round is tried again.
+    bool cancelled = false;
+    for (int attempt = 0; attempt < 5 && !cancelled; ++attempt) {
+        QFile::remove(path);
+        saving.saveTo(path);
+        QVERIFY(QTest::qWaitFor([&] { return progressShown() || !saving.isSaving(); }, 10'000));
+        if (!progressShown())
+            continue;
+        // The window goes on logging under the progress.
+        f.form.AddPlainLine(QStringLiteral("Error: meanwhile %1").arg(attempt));
+        QCOMPARE(f.form.Memo->lineText(f.form.Memo->lineCount() - 1),
+                 QStringLiteral("Error: meanwhile %1").arg(attempt));
+        auto *cancel = saving.progressDialog()->findChild<QPushButton *>();
+        QVERIFY(cancel);
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        cancel->click();
+        QVERIFY(QTest::qWaitFor([&] { return !saving.isSaving(); }, 10'000));
+        QVERIFY(!saving.progressDialog());
+        cancelled = !QFile::exists(path);
+    }
+    QVERIFY(cancelled);
+    QCOMPARE(QDir(f.home.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    // Cancelled is no failure: nothing was logged about it.
+    QVERIFY(f.form.Memo->lineText(f.form.Memo->lineCount() - 1).startsWith(u"Error: meanwhile"));
+}
+
+QTEST_MAIN(TestFindSave)
+#include "tst_findsave.moc"

@@ -1,0 +1,181 @@
+#include "display/logexport.h"
+#include "display/messagelog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Waits for the save's end and returns what finished() said.
+std::pair<bool, QString> waitForEnd(QSignalSpy &finished)
+{
+    if (finished.isEmpty() && !finished.wait(20'000))
+        return {false, QStringLiteral("(no end)")};
+    return {finished.first().at(0).toBool(), finished.first().at(1).toString()};
+}
+
+void fill(MessageLog &log, qsizetype lines)
+{
+    for (qsizetype i = 0; i < lines; ++i)
+        log.addColoredLine(
+            QStringLiteral("%1 -12  1234 ~ CQ K%2ABC FN42").arg(134500 + i % 60).arg(i), Qt::black,
+            QColor(0x66, 0xFF, 0x66), 8);
+}
+
+} // namespace
+
+class TestLogExport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void save_writesWhatSelectAllAndCopyGive_data();
+    void save_writesWhatSelectAllAndCopyGive();
+    void save_takesTheLinesPresentWhenItStarts();
+    void cancel_leavesAnExistingFileAsItWasAndNoOtherFile();
+    void failure_reportsTheReasonAndLeavesNoFile();
+};
+
+void TestLogExport::save_writesWhatSelectAllAndCopyGive_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("empty log") << QStringList{};
+    QTest::newRow("decoder lines and an error")
+        << QStringList{QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42"),
+                       QStringLiteral("Error: Address already in use"), QString(),
+                       QStringLiteral("134515   5  2345 ~ W9XYZ K1ABC RR73")};
+    // Characters outside ASCII in UTF-8; breaks inside a line stay pictures of themselves, as
+    // the log shows them; a leading U+FEFF stays the line's own character.
+    QTest::newRow("outside ASCII")
+        << QStringList{QStringLiteral("CQ SM5ÅÄÖ \U0001F600 中文"), QStringLiteral("a\nb\r\nc"),
+                       QStringLiteral("\uFEFFCQ"), QStringLiteral("\uFFFD")};
+    // Longer than one piece of the save, between short ones.
+    QTest::newRow("lines longer than a piece")
+        << QStringList{QStringLiteral("short"), QString(600'000, u'é'), QStringLiteral("x"),
+                       QString(1'100'000, u'A')};
+}
+
+void TestLogExport::save_writesWhatSelectAllAndCopyGive()
+{
+    QFETCH(QStringList, lines);
+    MessageLog log;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        i % 2 ? log.addPlainLine(lines.at(i))
+              : log.addColoredLine(lines.at(i), Qt::black, QColor(0xFF, 0xAF, 0x00), 8);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("mirelox-log.txt"));
+
+    LogExport save;
+    QSignalSpy finished(&save, &LogExport::finished);
+    QVERIFY(save.start(log.store(), path));
+    QCOMPARE(waitForEnd(finished), std::make_pair(true, QString()));
+
+    log.selectAll();
+    log.copy();
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(contents(path), copied.toUtf8());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("mirelox-log.txt")});
+}
+
+void TestLogExport::save_takesTheLinesPresentWhenItStarts()
+{
+    MessageLog log;
+    fill(log, 40'000);
+    const QByteArray before = log.text().toUtf8();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("log.txt"));
+    LogExport save;
+    QSignalSpy finished(&save, &LogExport::finished);
+    QSignalSpy progress(&save, &LogExport::progress);
+    QVERIFY(save.start(log.store(), path));
+    QVERIFY(!save.start(log.store(), path)); // one at a time
+    // The log goes on logging, and may even be cleared, while the save runs.
+    fill(log, 1000);
+    log.clear();
+    fill(log, 10);
+    QCOMPARE(waitForEnd(finished), std::make_pair(true, QString()));
+    QCOMPARE(contents(path), before);
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(1).value<qsizetype>(), qsizetype(40'000));
+    QVERIFY(!save.isRunning());
+}
+
+void TestLogExport::cancel_leavesAnExistingFileAsItWasAndNoOtherFile()
+{
+    MessageLog log;
+    fill(log, 100'000);
+    const QByteArray whole = log.text().toUtf8();
+    const QByteArray old("yesterday's log\n");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("yesterday.txt"));
+    const auto writeOld = [&] {
+        QFile existing(path);
+        return existing.open(QIODevice::WriteOnly) && existing.write(old) == old.size();
+    };
+    const QStringList onlyTheFile{QStringLiteral("yesterday.txt")};
+
+    // A cancel races with the end of the save: one that comes too late leaves the whole log
+    // saved, never a part of it. Right after the start it comes in time but on a stalled machine.
+    bool cancelled = false;
+    for (int attempt = 0; attempt < 5 && !cancelled; ++attempt) {
+        QVERIFY(writeOld());
+        LogExport save;
+        QSignalSpy finished(&save, &LogExport::finished);
+        QVERIFY(save.start(log.store(), path));
+        save.cancel();
+        const auto [saved, error] = waitForEnd(finished);
+        QCOMPARE(error, QString());
+        QCOMPARE(contents(path), saved ? whole : old);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), onlyTheFile);
+        cancelled = !saved;
+    }
+    QVERIFY(cancelled);
+
+    // A save still running when its owner goes is cancelled the same way.
+    QVERIFY(writeOld());
+    {
+        LogExport abandoned;
+        QVERIFY(abandoned.start(log.store(), path));
+    }
+    QVERIFY(contents(path) == old || contents(path) == whole);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), onlyTheFile);
+}
+
+void TestLogExport::failure_reportsTheReasonAndLeavesNoFile()
+{
+    MessageLog log;
+    fill(log, 10);
+    QTemporaryDir folder;
+    LogExport save;
+    QSignalSpy finished(&save, &LogExport::finished);
+    // A folder that is gone, and a folder where the file should be.
+    const QString missing = folder.filePath(QStringLiteral("gone/log.txt"));
+    QVERIFY(save.start(log.store(), missing));
+    const auto [saved, reason] = waitForEnd(finished);
+    QVERIFY(!saved);
+    QVERIFY2(!reason.isEmpty(), "a failure gives its reason");
+    QVERIFY(!QFile::exists(missing));
+
+    finished.clear();
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("taken.txt")));
+    QVERIFY(save.start(log.store(), folder.filePath(QStringLiteral("taken.txt"))));
+    const auto [savedOverFolder, folderReason] = waitForEnd(finished);
+    QVERIFY(!savedOverFolder);
+    QVERIFY(!folderReason.isEmpty());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+QTEST_MAIN(TestLogExport)
+#include "tst_logexport.moc"
