@@ -5,7 +5,7 @@
 // before: the selection's text put on the selection at once, and the whole text built for the
 // clear's removal event.
 //
-//     dbus-run-session -- xvfb-run -a env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+//     dbus-run-session -- xvfb-run -a env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 //         build/bench/wholelog-bench [lines]
 //
 // Under X11 the selection is a real X selection and, with a session bus, accessibility is on as

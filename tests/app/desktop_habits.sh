@@ -18,11 +18,6 @@ unset WAYLAND_DISPLAY QT_SCALE_FACTOR
 use_scratch_folder
 cd "$work"
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f program.log ] && cat program.log >&2
-    exit 1
-}
 
 has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
 clipboard() { xclip -o -selection "$1" 2> /dev/null; }

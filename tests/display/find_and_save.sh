@@ -19,11 +19,6 @@ unset WAYLAND_DISPLAY
 use_scratch_folder
 cd "$work"
 
-fail() {
-    echo "FAIL: $*" >&2
-    [ -f program.log ] && cat program.log >&2
-    exit 1
-}
 
 has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
 # Waits until the program has handled every X event sent to it so far.

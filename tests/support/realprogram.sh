@@ -35,6 +35,13 @@ find_window() {
     [ -n "$window" ]
 }
 
+# fail <message>: ends the test as failed, with what the program printed into program.log.
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f program.log ] && cat program.log >&2
+    exit 1
+}
+
 exited() { ! kill -0 "$pid" 2> /dev/null; }
 
 # use_scratch_folder: makes the folder $work, which goes, with the program if it still runs,
