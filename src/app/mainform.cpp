@@ -153,19 +153,28 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
 
 void TMainForm::createFindAndSave()
 {
-    m_findBar = new FindBar(*Memo, this);
     m_logSaving = new LogSaving(*Memo, m_clock, this);
     // Window shortcuts: they work wherever the focus rests, the focus sink included.
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    connect(find, &QShortcut::activated, m_findBar, &FindBar::open);
+    const auto openFindBar = [this] { findBar()->open(); };
+    connect(find, &QShortcut::activated, this, openFindBar);
     connect(save, &QShortcut::activated, m_logSaving, &LogSaving::saveAs);
-    connect(Memo, &MessageLog::findRequested, m_findBar, &FindBar::open);
+    connect(Memo, &MessageLog::findRequested, this, openFindBar);
     connect(Memo, &MessageLog::saveRequested, m_logSaving, &LogSaving::saveAs);
-    connect(m_findBar, &FindBar::closed, this, &TMainForm::parkFocus);
     connect(m_logSaving, &LogSaving::failed, this, [this](const QString &reason) {
         AddPlainLine(QStringLiteral("Error: log not saved: ") + reason);
     });
+}
+
+// Built at the first find: the window's start need not pay for controls most runs never show.
+FindBar *TMainForm::findBar()
+{
+    if (!m_findBar) {
+        m_findBar = new FindBar(*Memo, this);
+        connect(m_findBar, &FindBar::closed, this, &TMainForm::parkFocus);
+    }
+    return m_findBar;
 }
 
 TMainForm::~TMainForm() = default;

@@ -79,7 +79,7 @@ public:
     UdpComponent *Udp = nullptr;
 
     // Find in the log (Ctrl+F) and Save Log As (Ctrl+S), also from the log's context menu.
-    FindBar *findBar() const { return m_findBar; }
+    FindBar *findBar();
     LogSaving *logSaving() const { return m_logSaving; }
 
     // Moves the keyboard focus to the invisible DummyEdit, so no caret or focus mark shows.
