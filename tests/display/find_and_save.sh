@@ -47,8 +47,8 @@ save_dialog_shown() {
     xdotool search --onlyvisible --pid "$pid" --name '^Save Log As$' > /dev/null 2>&1
 }
 
-port=$((20000 + RANDOM % 20000))
-[ "$port" -le 19151 ] || port=$((port - 20000 + 1024))
+# A port the monitor takes (1024 to 19151): any other leaves START disabled and the log empty.
+port=$((1024 + RANDOM % 18000))
 printf 'PORT: %d\r\n' "$port" > Mirelox_Monitor.set
 HOME="$work" "$monitor" > program.log 2>&1 &
 pid=$!
