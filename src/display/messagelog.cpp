@@ -635,6 +635,16 @@ void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)
 
 void MessageLog::contextMenuEvent(QContextMenuEvent *event)
 {
+    showContextMenu(event->globalPos());
+}
+
+void MessageLog::addContextAction(QAction *action)
+{
+    m_contextActions.append(action);
+}
+
+void MessageLog::showContextMenu(QPoint globalPos)
+{
     QMenu menu(this);
     QAction *copyAction = menu.addAction(tr("&Copy"), this, [this] { copy(); });
     copyAction->setShortcut(QKeySequence::Copy);
@@ -647,7 +657,11 @@ void MessageLog::contextMenuEvent(QContextMenuEvent *event)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     menu.addAction(tr("Save Log As\u2026"), this, &MessageLog::saveRequested)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    menu.exec(event->globalPos());
+    if (!m_contextActions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(m_contextActions);
+    }
+    menu.exec(globalPos);
 }
 
 void MessageLog::focusInEvent(QFocusEvent *event)

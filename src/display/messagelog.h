@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QPainter;
 class QTextLayout;
 
@@ -116,6 +117,10 @@ public:
     // Scrolls the row of the character at the position into sight unless it is, also inside
     // a line taller than the view.
     void showPosition(qint64 position);
+    // The context menu, as a right click opens it; the actions added here come at its end.
+    void showContextMenu(QPoint globalPos);
+    void addContextAction(QAction *action);
+
     // Leaves the bottom of the log to a bar laid over it: the rows end above it.
     void setBottomCover(int height);
     // Where that bar goes, in the log's coordinates.
@@ -189,6 +194,7 @@ private:
     qint64 m_cursor = 0;
     bool m_selecting = false;
     qint64 m_announced = 0; // characters a screen reader has been told of
+    QList<QAction *> m_contextActions;
 };
 
 // The log's coloured append, as the reception calls it.
