@@ -778,7 +778,8 @@ void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()
 
     QCOMPARE(offered,
              (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All"), QString(),
-                          QStringLiteral("Find\u2026"), QStringLiteral("Save Log As\u2026")}));
+                          QStringLiteral("Find\u2026"), QStringLiteral("Save Log As\u2026"), QString(),
+                          QStringLiteral("Next Alert"), QStringLiteral("Previous Alert")}));
     QVERIFY(copyEnabled);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("AB1CD"));
 }
