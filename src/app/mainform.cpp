@@ -173,8 +173,8 @@ void TMainForm::createFindAndSave()
 
 void TMainForm::createAlertSteps()
 {
-    m_alertSteps = new AlertStepper(*Memo, LineBackground(LineClass::Alert),
-                                    [this] { return m_findBar && m_findBar->isOpen(); }, this);
+    const auto findBarOpen = [this] { return m_findBar && m_findBar->isOpen(); };
+    m_alertSteps = new AlertStepper(*Memo, LineBackground(LineClass::Alert), findBarOpen, this);
     // Window shortcuts, as the find's: also while the focus rests on the focus sink or in the
     // find bar.
     auto *next = new QShortcut(QKeySequence(Qt::Key_F8), this);

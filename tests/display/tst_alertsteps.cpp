@@ -42,8 +42,8 @@ struct LogFixture
         for (int i = first; i < first + count; ++i) {
             const bool alert = std::find(alerts.begin(), alerts.end(), i) != alerts.end();
             AddColoredLine(log, QStringLiteral("1345%1 -12  1234 ~ K1ABC W9XYZ R-%2").arg(i).arg(i),
-                           LineTextColour,
-                           LineBackground(alert ? LineClass::Alert : LineClass::Cq), LogFontSize);
+                           LineTextColour, LineBackground(alert ? LineClass::Alert : LineClass::Cq),
+                           LogFontSize);
         }
         QTest::qWait(40); // the view catches up a frame later
     }
