@@ -5,6 +5,7 @@
 #include "app/buttonkeys.h"
 #include "app/clickableimage.h"
 #include "app/doubleclickguard.h"
+#include "app/filenameiconprovider.h"
 #include "app/logsaving.h"
 #include "app/logshortcuts.h"
 #include "app/pathtext.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
@@ -168,9 +170,11 @@ void TMainForm::createFindAndSave()
     connect(save, &QShortcut::activated, m_logSaving, &LogSaving::saveAs);
     connect(Memo, &MessageLog::findRequested, this, openFindBar);
     connect(Memo, &MessageLog::saveRequested, m_logSaving, &LogSaving::saveAs);
-    connect(m_logSaving, &LogSaving::failed, this, [this](const QString &reason) {
-        AddPlainLine(QStringLiteral("Error: log not saved: ") + reason);
-    });
+    connect(m_logSaving, &LogSaving::failed, this,
+            [this](const QString &reason, const QString &path) {
+                AddPlainLine(QStringLiteral("Error: log not saved: \"%1\": %2")
+                                 .arg(QDir::toNativeSeparators(path), reason));
+            });
 }
 
 void TMainForm::createAlertSteps()
@@ -416,6 +420,8 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     FormClose();
+    // A save under way ends with the window, leaving no file; main() waits for its cleanup.
+    m_logSaving->cancel();
     event->accept();
 }
 
@@ -668,6 +674,7 @@ QFileDialog *TMainForm::OpenDialog()
     if (!m_openDialog) {
         m_openDialog = new QFileDialog(this);
         m_openDialog->setObjectName(QStringLiteral("OpenDialog"));
+        FileNameIconProvider::install(*m_openDialog);
     }
     return m_openDialog;
 }
