@@ -130,6 +130,7 @@ private:
     void setTabOrderChain();
     void connectEvents();
     void createFindAndSave();
+    void parkFocusBesideLog();
     void FormCreate();
     void FormClose();
     std::optional<QString> LoadSettings();

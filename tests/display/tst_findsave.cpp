@@ -93,12 +93,14 @@ private Q_SLOTS:
     void find_opensOverTheLogWhileFocusParkedAndEscapeCloses();
     void contextMenu_findAndSaveEntriesOpenTheirUi_data();
     void contextMenu_findAndSaveEntriesOpenTheirUi();
-    void typing_findsFromTheTopLineAndStepsAroundWithWrapping();
+    void typing_choosesTheMatchInSightElseTheNearestAbove_data();
+    void typing_choosesTheMatchInSightElseTheNearestAbove();
+    void steps_nextAndPreviousWrapFromTheFieldAndTheWindow();
     void newLines_whileOpen_raiseTheCountAndLeaveTheView();
     void matchInLineTallerThanView_isScrolledIntoSight();
     void otherMatches_framedKeepingTheClassColour_data();
     void otherMatches_framedKeepingTheClassColour();
-    void doubleClickClear_emptiesTheMatches();
+    void doubleClickClear_emptiesTheMatchesAndKeepsTheFocusInTheField();
     void screenReader_hearsFieldCountAndFoundText();
     void save_ctrlS_proposesDatedNameInHomeThenLastFolder();
     void save_failure_isOnePlainLogLine();
@@ -187,7 +189,48 @@ void TestFindSave::contextMenu_findAndSaveEntriesOpenTheirUi()
     }
 }
 
-void TestFindSave::typing_findsFromTheTopLineAndStepsAroundWithWrapping()
+void TestFindSave::typing_choosesTheMatchInSightElseTheNearestAbove_data()
+{
+    QTest::addColumn<int>("topLine"); // -1: following the newest line
+    QTest::addColumn<std::vector<int>>("calls");
+    QTest::addColumn<int>("chosen"); // -1: none
+    QTest::addColumn<QString>("count");
+    QTest::newRow("in sight, the first of two") << 100 << std::vector{20, 102, 104, 180} << 102
+                                                << QStringLiteral("2 of 4");
+    QTest::newRow("none in sight: the nearest above")
+        << 100 << std::vector{20, 60, 180} << 60 << QStringLiteral("2 of 3");
+    QTest::newRow("none in sight nor above: the first below")
+        << 100 << std::vector{150, 180} << 150 << QStringLiteral("1 of 2");
+    // A call sent a while ago, looked for from the newest line: the recent one, not the oldest.
+    QTest::newRow("following the newest line")
+        << -1 << std::vector{5, 60, 160} << 160 << QStringLiteral("3 of 3");
+    QTest::newRow("no match") << 100 << std::vector<int>{} << -1 << QStringLiteral("0 of 0");
+}
+
+void TestFindSave::typing_choosesTheMatchInSightElseTheNearestAbove()
+{
+    QFETCH(int, topLine);
+    QFETCH(std::vector<int>, calls);
+    QFETCH(int, chosen);
+    QFETCH(QString, count);
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(200, calls);
+    if (topLine >= 0)
+        f.form.Memo->verticalScrollBar()->setValue(topLine);
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("k1abc"));
+    QCOMPARE(f.countText(), count);
+    if (chosen < 0) {
+        QVERIFY(!f.form.Memo->hasSelection());
+        return;
+    }
+    QCOMPARE(f.selected(), QStringLiteral("K1ABC"));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(chosen));
+    QVERIFY(f.matchInSight());
+}
+
+void TestFindSave::steps_nextAndPreviousWrapFromTheFieldAndTheWindow()
 {
     FormFixture f;
     QVERIFY(f.activate());
@@ -195,11 +238,7 @@ void TestFindSave::typing_findsFromTheTopLineAndStepsAroundWithWrapping()
     f.form.Memo->verticalScrollBar()->setValue(100);
     QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(f.bar.field(), QStringLiteral("k1abc"));
-    // The first match at or after the top line in sight, without regard to case.
-    QCOMPARE(f.selected(), QStringLiteral("K1ABC"));
-    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(120));
-    QCOMPARE(f.countText(), QStringLiteral("2 of 3"));
-    QVERIFY(f.matchInSight());
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(20));
 
     struct Step
     {
@@ -212,8 +251,9 @@ void TestFindSave::typing_findsFromTheTopLineAndStepsAroundWithWrapping()
     QWidget *field = f.bar.field();
     QWidget *parked = f.form.DummyEdit;
     const Step steps[] = {
-        {field, Qt::Key_Return, {}, 180, "3 of 3"},
-        {field, Qt::Key_Enter, Qt::KeypadModifier, 20, "1 of 3"},  // wraps at the end
+        {field, Qt::Key_Return, {}, 120, "2 of 3"},
+        {field, Qt::Key_Enter, Qt::KeypadModifier, 180, "3 of 3"},
+        {field, Qt::Key_Return, {}, 20, "1 of 3"},                 // wraps at the end
         {field, Qt::Key_Return, Qt::ShiftModifier, 180, "3 of 3"}, // and at the start
         {parked, Qt::Key_F3, {}, 20, "1 of 3"},
         {parked, Qt::Key_F3, Qt::ShiftModifier, 180, "3 of 3"},
@@ -245,13 +285,12 @@ void TestFindSave::newLines_whileOpen_raiseTheCountAndLeaveTheView()
     QVERIFY(f.activate());
     f.addLines(300, {10, 150});
     QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
-    // Nothing after the top line in sight, at the end of the log: back to the first.
     QTest::keyClicks(f.bar.field(), QStringLiteral("K1ABC"));
-    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(10));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(150));
     const int top = f.topLine();
 
     f.addLines(100, {320, 350}, 300);
-    QCOMPARE(f.countText(), QStringLiteral("1 of 4"));
+    QCOMPARE(f.countText(), QStringLiteral("2 of 4"));
     QCOMPARE(f.topLine(), top);
     QVERIFY(f.matchInSight());
 
@@ -323,7 +362,7 @@ void TestFindSave::otherMatches_framedKeepingTheClassColour()
     QCOMPARE(pixelsOf(viewport->grab().toImage(), MarkFrame), 0);
 }
 
-void TestFindSave::doubleClickClear_emptiesTheMatches()
+void TestFindSave::doubleClickClear_emptiesTheMatchesAndKeepsTheFocusInTheField()
 {
     FormFixture f;
     QVERIFY(f.activate());
@@ -331,11 +370,20 @@ void TestFindSave::doubleClickClear_emptiesTheMatches()
     QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(f.bar.field(), QStringLiteral("K1ABC"));
     QCOMPARE(f.countText(), QStringLiteral("1 of 2"));
-    f.form.MemoDblClick();
+    QTest::mouseDClick(f.form.Memo->viewport(), Qt::LeftButton, {},
+                       f.form.Memo->viewport()->rect().center());
+    QCOMPARE(f.form.Memo->lineCount(), qsizetype(0));
     QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
     QCOMPARE(f.bar.search().count(), 0);
-    f.addLines(3, {1});
-    QCOMPARE(f.countText(), QStringLiteral("0 of 1"));
+    QCOMPARE(QApplication::focusWidget(), f.bar.field());
+    // Nothing was current: the first new match is, selected; Enter and typing reach the field.
+    f.addLines(6, {1, 4});
+    QCOMPARE(f.countText(), QStringLiteral("1 of 2"));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.countText(), QStringLiteral("2 of 2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QCOMPARE(f.bar.field()->text(), QStringLiteral("K1ABCx"));
 }
 
 void TestFindSave::screenReader_hearsFieldCountAndFoundText()

@@ -202,8 +202,8 @@ void TestLogSearch::clear_whileSearching_forgetsEveryMatch()
     search.update();
     QCOMPARE(search.count(), 1);
     QCOMPARE(search.matchStart(0), store.lineStart(1) + 19);
-    // A new line that matches raises the count; it does not become the current match.
-    QCOMPARE(search.current(), -1);
+    // Nothing was current: the first new match becomes the current one.
+    QCOMPARE(search.current(), 0);
     QTest::qWait(20); // whatever the abandoned search had still queued is dropped
     QCOMPARE(search.count(), 1);
 }
