@@ -78,7 +78,7 @@ public:
     // Whether lines remain to be searched.
     bool isSearching() const
     {
-        return m_worker.joinable() || m_searchedLines < m_store.lineCount();
+        return m_worker.joinable() || (isActive() && m_searchedLines < m_store.lineCount());
     }
 
     // The index of the current match; -1 while there is none.
