@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,17 +86,23 @@ FindBar::FindBar(MessageLog &log, QWidget *window)
         makeButton(this, "FindClose", QStringLiteral("\u2715"), QStringLiteral("close find"));
     m_tabChain = {m_field, m_matchCase, m_alertsOnly, previous, next, closer};
 
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(2);
-    grid->addWidget(m_field, 0, 0, 1, 5);
-    grid->addWidget(m_count, 0, 5, 1, 2, Qt::AlignRight);
-    grid->addWidget(m_matchCase, 1, 0);
-    grid->addWidget(m_alertsOnly, 1, 1);
-    grid->addWidget(previous, 1, 3);
-    grid->addWidget(next, 1, 4);
-    grid->addWidget(closer, 1, 6, Qt::AlignRight);
-    grid->setColumnStretch(2, 1);
+    // Two rows of their own, so that the width of neither constrains the other.
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    auto *findRow = new QHBoxLayout;
+    findRow->setSpacing(2);
+    findRow->addWidget(m_field, 1);
+    findRow->addWidget(m_count);
+    auto *choiceRow = new QHBoxLayout;
+    choiceRow->setSpacing(2);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_matchCase, m_alertsOnly})
+        choiceRow->addWidget(control);
+    choiceRow->addStretch(1);
+    for (QWidget *control : std::initializer_list<QWidget *>{previous, next, closer})
+        choiceRow->addWidget(control);
+    rows->addLayout(findRow);
+    rows->addLayout(choiceRow);
 
     // Active while the bar shows, wherever the keyboard focus rests in the window.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &FindBar::close);
