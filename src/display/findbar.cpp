@@ -231,18 +231,20 @@ void FindBar::showCurrent()
     }
     const qsizetype current = m_search.current();
     if (current < 0) {
-        // A match shown before is no longer one; a selection of the user's own stays.
-        if (m_shown && m_log.selectionRange() == *m_shown)
+        // A match shown before is no longer one; a selection of the user's own stays, also
+        // one the find came to match, such as the one Ctrl+F took into the field.
+        if (m_shown && !m_shownWasSelected && m_log.selectionRange() == *m_shown)
             m_log.setSelection(m_shown->first, m_shown->first);
         m_shown.reset();
         return;
     }
-    const qint64 start = m_search.matchStart(current);
-    const qint64 end = m_search.matchEnd(current);
-    m_log.showPosition(start);
+    const std::pair<qint64, qint64> match(m_search.matchStart(current),
+                                          m_search.matchEnd(current));
+    m_shownWasSelected = m_log.selectionRange() == match && m_shown != match;
+    m_log.showPosition(match.first);
     // Announced to a screen reader as the log's selection.
-    m_log.setSelection(start, end);
-    m_shown = std::pair(start, end);
+    m_log.setSelection(match.first, match.second);
+    m_shown = match;
 }
 
 QString FindBar::countText() const

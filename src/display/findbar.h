@@ -72,5 +72,6 @@ private:
     QList<QWidget *> m_tabChain;
     bool m_noMatch = false;
     std::optional<std::pair<qint64, qint64>> m_shown; // the match last made the selection
-    quint64 m_shownClears = 0;                        // the log's clear count m_shown belongs to
+    bool m_shownWasSelected = false; // the user had selected the match before it was shown
+    quint64 m_shownClears = 0;       // the log's clear count m_shown belongs to
 };

@@ -183,6 +183,15 @@ LogCharAttributes MessageLog::attributesAt(qint64 position) const
     return attributes;
 }
 
+std::vector<bool> MessageLog::looksWithBackground(const QColor &background) const
+{
+    std::vector<bool> found;
+    found.reserve(m_looks.size());
+    for (const Look &look : m_looks)
+        found.push_back(look.background.isValid() && look.background == background);
+    return found;
+}
+
 QFont MessageLog::fontOf(const Look &look) const
 {
     QFont shown = font();
@@ -682,6 +691,11 @@ void MessageLog::contextMenuEvent(QContextMenuEvent *event)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     menu.addAction(tr("Save Log As\u2026"), this, &MessageLog::saveRequested)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    menu.addSeparator();
+    menu.addAction(tr("Next Alert"), this, &MessageLog::nextAlertRequested)
+        ->setShortcut(QKeySequence(Qt::Key_F8));
+    menu.addAction(tr("Previous Alert"), this, &MessageLog::previousAlertRequested)
+        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     menu.exec(event->globalPos());
 }
 

@@ -77,6 +77,9 @@ public:
     QString lineText(qsizetype line) const { return m_store.text(line); }
     // The font the line's characters are drawn in.
     QFont shownFont(qsizetype line) const { return fontOf(m_looks.at(m_store.look(line))); }
+    // For each of the store's looks, whether it has this background colour; the looks are
+    // counted anew after a clear.
+    std::vector<bool> looksWithBackground(const QColor &background) const;
     qint64 lineStart(qsizetype line) const { return m_store.lineStart(line); }
     qsizetype lineAt(qint64 position) const { return m_store.lineAt(position); }
 
@@ -134,6 +137,8 @@ Q_SIGNALS:
     // Chosen from the context menu.
     void findRequested();
     void saveRequested();
+    void nextAlertRequested();
+    void previousAlertRequested();
     // Each append and each clear, at once; the view itself follows a frame later.
     void linesChanged();
 

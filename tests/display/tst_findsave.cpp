@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -114,7 +115,7 @@ private Q_SLOTS:
     void alertsOnly_matchesAlertLinesAlsoAfterAClear();
     void screenReader_hearsFieldCountAndFoundText();
     void save_ctrlS_proposesDatedNameInHomeThenLastFolder();
-    void save_failure_isOnePlainLogLine();
+    void save_failure_isOnePlainLogLineAndABoxNamingTheFile();
     void slowSave_showsProgressWithCancelAndLeavesNoFile();
 };
 
@@ -679,7 +680,8 @@ void TestFindSave::save_ctrlS_proposesDatedNameInHomeThenLastFolder()
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Text (*.txt)")});
+    QCOMPARE(dialog->nameFilters(),
+             (QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("All files (*)")}));
     QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(f.home.path()).canonicalPath());
     QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
              QStringLiteral("mirelox-log-2026-12-15-2130.txt"));
@@ -707,22 +709,38 @@ void TestFindSave::save_ctrlS_proposesDatedNameInHomeThenLastFolder()
     QCOMPARE(f.form.findChildren<QFileDialog *>().size(), 1); // built once
 }
 
-void TestFindSave::save_failure_isOnePlainLogLine()
+void TestFindSave::save_failure_isOnePlainLogLineAndABoxNamingTheFile()
 {
     FormFixture f;
     QVERIFY(f.activate());
     f.addLines(5);
     QSignalSpy finished(f.form.logSaving(), &LogSaving::finished);
+    QSignalSpy failed(f.form.logSaving(), &LogSaving::failed);
     const QString path = f.home.filePath(QStringLiteral("no such folder/log.txt"));
     f.form.logSaving()->saveTo(path);
     QVERIFY(finished.wait(10'000));
     QCOMPARE(f.form.Memo->lineCount(), qsizetype(6));
-    const QString line = f.form.Memo->lineText(5);
-    QVERIFY2(line.startsWith(QLatin1String("Error: log not saved: ")) &&
-                 line.size() > QLatin1String("Error: log not saved: ").size(),
-             qPrintable(line));
+    QCOMPARE(failed.size(), 1);
+    const QString reason = failed.first().at(0).toString();
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(failed.first().at(1).toString(), path);
+    QCOMPARE(f.form.Memo->lineText(5),
+             QStringLiteral("Error: log not saved: \"%1\": %2").arg(path, reason));
     QCOMPARE(f.form.Memo->attributesAt(f.form.Memo->lineStart(5)).background, QColor());
     QVERIFY(!QFile::exists(path));
+
+    // Where the user is looking: over the window, with the file and the reason, and the window
+    // goes on logging under it.
+    auto *box = f.form.findChild<QMessageBox *>(QStringLiteral("SaveFailureBox"));
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QVERIFY2(box->text().contains(path), qPrintable(box->text()));
+    QCOMPARE(box->informativeText(), reason);
+    f.addLines(1, {}, 5);
+    QCOMPARE(f.form.Memo->lineCount(), qsizetype(7));
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!f.form.findChild<QMessageBox *>(QStringLiteral("SaveFailureBox")));
 }
 
 void TestFindSave::slowSave_showsProgressWithCancelAndLeavesNoFile()
