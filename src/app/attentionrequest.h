@@ -2,6 +2,8 @@
 
 #include "intake/broadcast.h"
 
+#include <QObject>
+
 #include <functional>
 
 class QWidget;
@@ -9,9 +11,11 @@ class QWidget;
 // An alert line that comes while the user looks elsewhere (the window minimized, behind another
 // window or on another workspace) asks the desktop for attention, as a task bar entry that
 // stands out until the window is activated. Whether sound is allowed plays no part: the line is
-// the alert. Lines that come while the window is active ask nothing.
-class AttentionRequest
+// the alert. Lines that come while the window is active and in sight ask nothing.
+class AttentionRequest : public QObject
 {
+    Q_OBJECT
+
 public:
     using Ask = std::function<void(QWidget &window)>;
 
@@ -21,7 +25,13 @@ public:
 
     void lineLogged(LineClass lineClass);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    bool outOfSight() const;
+
     QWidget &m_window;
     Ask m_ask;
+    bool m_pending = false;
 };

@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "alert/alertcontroller.h"
+#include "app/attentionrequest.h"
 #include "app/buttonkeys.h"
 #include "app/clickableimage.h"
 #include "app/doubleclickguard.h"
@@ -154,6 +155,7 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
     connectEvents();
     createFindAndSave();
     createAlertSteps();
+    m_attention = new AttentionRequest(*this);
     FormCreate();
 }
 
@@ -623,7 +625,7 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
         return;
     AddColoredLine(*Memo, QString::fromUtf8(received->message->line), LineTextColour,
                    LineBackground(lineClass), m_state.logFontSize);
-    m_attention.lineLogged(lineClass);
+    m_attention->lineLogged(lineClass);
     if (lineClass == LineClass::Alert)
         AlertRecordArrived();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "alert/soundoutput.h"
-#include "app/attentionrequest.h"
 #include "app/clock.h"
 #include "app/monitorstate.h"
 #include "display/clocktext.h"
@@ -14,6 +13,7 @@
 
 class AlertController;
 class AlertStepper;
+class AttentionRequest;
 class ClickableImage;
 class FindBar;
 class LogSaving;
@@ -150,7 +150,7 @@ private:
     FindBar *m_findBar = nullptr;
     LogSaving *m_logSaving = nullptr;
     AlertStepper *m_alertSteps = nullptr;
-    AttentionRequest m_attention{*this};
+    AttentionRequest *m_attention = nullptr;
     bool m_activated = false;
     bool m_centred = false;
     std::unique_ptr<AlertController> m_alert;

@@ -72,6 +72,7 @@ class TestAlertsAway : public QObject
 private Q_SLOTS:
     void attention_askedForAlertLinesWhileTheWindowIsNotActive_data();
     void attention_askedForAlertLinesWhileTheWindowIsNotActive();
+    void attention_minimizedWhileStillActive_askedOnceNoLongerActive();
     void f8_stepsWithFocusParkedAndWhileTheFindBarIsOpen();
     void escape_stopsARingingAlertWhereverTheFocusRests_data();
     void escape_stopsARingingAlertWhereverTheFocusRests();
@@ -108,6 +109,40 @@ void TestAlertsAway::attention_askedForAlertLinesWhileTheWindowIsNotActive()
 
     attention.lineLogged(lineClass);
     QCOMPARE(askedFor, asked ? QList<QWidget *>{&window} : QList<QWidget *>{});
+}
+
+// On X11 a window minimized stays the active one for a moment, and asking for attention then
+// would be ignored: the request waits for the window to be no longer active.
+void TestAlertsAway::attention_minimizedWhileStillActive_askedOnceNoLongerActive()
+{
+    QWidget window;
+    QWidget other;
+    int asked = 0;
+    AttentionRequest attention(window, [&](QWidget &) { ++asked; });
+    window.show();
+    other.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.setWindowState(Qt::WindowMinimized);
+    QVERIFY(window.isActiveWindow());
+
+    attention.lineLogged(LineClass::Alert);
+    attention.lineLogged(LineClass::Alert);
+    QCOMPARE(asked, 0);
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(asked, 1);
+
+    // Restored and active before the window lost the focus: nothing to ask for.
+    window.setWindowState(Qt::WindowNoState);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.setWindowState(Qt::WindowMinimized);
+    attention.lineLogged(LineClass::Alert);
+    window.setWindowState(Qt::WindowNoState);
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QCOMPARE(asked, 1);
 }
 
 void TestAlertsAway::f8_stepsWithFocusParkedAndWhileTheFindBarIsOpen()
