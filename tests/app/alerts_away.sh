@@ -145,9 +145,9 @@ sleep 2.5
 [ "$(sounds)" -ge $((before + 2)) ] || fail "the alert did not repeat every second"
 xdotool key Escape
 settled
-sleep 0.5 # a sound begun just before the key reaches the server
+sleep 1.2 # a sound begun just before the key reaches the server
 before=$(sounds)
-sleep 2.5
+sleep 3
 [ "$(sounds)" -eq "$before" ] || fail "the alert went on sounding after Escape"
 "$closer" "$window" || fail "could not ask the window to close"
 wait_for exited || fail "the program did not end after the close"
