@@ -67,10 +67,14 @@ pid=$!
 wait_for find_window || fail "the window did not appear"
 settled() { "$pinger" "$window" || fail "the program did not answer a ping"; }
 is_active() { [ "$(xdotool getactivewindow 2> /dev/null)" = "$1" ]; }
-activate() {
+# Asked again at each try: a request that comes before the window manager has taken the window
+# in is lost.
+activated() {
     xdotool windowactivate "$1" > /dev/null 2>&1 || true
-    wait_for is_active "$1" || fail "window $1 could not be activated"
+    sleep 0.1
+    is_active "$1"
 }
+activate() { wait_for activated "$1" || fail "window $1 could not be activated"; }
 activate "$window"
 settled
 xdotool mousemove --window "$window" 300 325 click 1 # START
