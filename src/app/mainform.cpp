@@ -167,6 +167,11 @@ void TMainForm::createFindAndSave()
     auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     const auto openFindBar = [this] { findBar()->open(); };
     connect(find, &QShortcut::activated, this, openFindBar);
+    // The next and the previous match, opening the bar with the last text when it is closed.
+    auto *findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    auto *findPrevious = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(findNext, &QShortcut::activated, this, [this] { findBar()->findNext(); });
+    connect(findPrevious, &QShortcut::activated, this, [this] { findBar()->findPrevious(); });
     connect(save, &QShortcut::activated, m_logSaving, &LogSaving::saveAs);
     connect(Memo, &MessageLog::findRequested, this, openFindBar);
     connect(Memo, &MessageLog::saveRequested, m_logSaving, &LogSaving::saveAs);
@@ -628,12 +633,21 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
 void TMainForm::MemoDblClick()
 {
     Memo->clear();
-    parkFocus();
+    parkFocusBesideLog();
 }
 
 void TMainForm::MemoEnter()
 {
-    parkFocus();
+    parkFocusBesideLog();
+}
+
+// While the find bar is open, its field is where the keys belong, not the focus sink.
+void TMainForm::parkFocusBesideLog()
+{
+    if (m_findBar && m_findBar->isOpen())
+        m_findBar->field()->setFocus(Qt::OtherFocusReason);
+    else
+        parkFocus();
 }
 
 void TMainForm::UdpTimerTimer()

@@ -135,6 +135,7 @@ private:
     void setTabOrderChain();
     void connectEvents();
     void createFindAndSave();
+    void parkFocusBesideLog();
     void createAlertSteps();
     void FormCreate();
     void FormClose();

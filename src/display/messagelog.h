@@ -113,12 +113,19 @@ public:
     // range of positions in sight; no source, no marks.
     using MarkSource = std::function<std::vector<std::pair<qint64, qint64>>(qint64, qint64)>;
     void setMarkSource(MarkSource source);
-    // While held, new lines do not move the view; once let go, the view follows the newest
-    // line again, at once when lines came meanwhile.
+    // While held, new lines do not move the view; once let go, the view returns to the newest
+    // line at once and follows it again.
     void setHoldView(bool hold);
     // Scrolls the row of the character at the position into sight unless it is, also inside
     // a line taller than the view.
     void showPosition(qint64 position);
+    // The positions [from, to) of the rows in sight, a row cut by an edge included.
+    std::pair<qint64, qint64> positionsInSight() const;
+    // The background that lines of a look wear; invalid for the log's own and unknown looks.
+    QColor lookBackground(LogStore::Look look) const
+    {
+        return look < m_looks.size() ? m_looks[look].background : QColor();
+    }
     // Leaves the bottom of the log to a bar laid over it: the rows end above it.
     void setBottomCover(int height);
     // Where that bar goes, in the log's coordinates.
