@@ -75,8 +75,8 @@ void TestFileDialogs::folderWithAFileWhoseReadHangs_windowKeepsAnswering()
     TMainForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QFileDialog *dialog = dialogName == QLatin1String("SaveDialog") ? form.logSaving()->dialog()
-                                                                      : form.OpenDialog();
+    QFileDialog *dialog =
+        dialogName == QLatin1String("SaveDialog") ? form.logSaving()->dialog() : form.OpenDialog();
     QCOMPARE(dialog->objectName(), dialogName);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     const Heartbeat heartbeat;
@@ -94,9 +94,10 @@ void TestFileDialogs::folderWithAFileWhoseReadHangs_windowKeepsAnswering()
         },
         5'000));
     QTest::qWait(1'000); // the view paints its rows meanwhile
-    QVERIFY2(heartbeat.longestGapMs() < 2'000,
-             qPrintable(QStringLiteral("the window did not answer for %1 ms")
-                            .arg(heartbeat.longestGapMs())));
+    QVERIFY2(
+        heartbeat.longestGapMs() < 2'000,
+        qPrintable(
+            QStringLiteral("the window did not answer for %1 ms").arg(heartbeat.longestGapMs())));
     dialog->reject();
 }
 
