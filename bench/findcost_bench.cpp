@@ -45,10 +45,9 @@ void fillLong(LogStore &store)
 void fillShort(LogStore &store)
 {
     for (int i = 0; i < 2'000'000; ++i)
-        store.append(QStringLiteral("%1 -12  1234 ~ CQ W%2XYZ FN42")
-                         .arg(100000 + i % 900000)
-                         .arg(i % 10),
-                     0);
+        store.append(
+            QStringLiteral("%1 -12  1234 ~ CQ W%2XYZ FN42").arg(100000 + i % 900000).arg(i % 10),
+            0);
 }
 
 void keystrokes(const LogStore &store, const char *what)
