@@ -75,7 +75,7 @@ bool LogExport::start(const LogStore &store, const QString &path)
         }
         if (!piece.isEmpty() && !stopped())
             writePiece();
-        if (!stopped()) {
+        if (!stopped() && file.error() == QFileDevice::NoError) {
             QMetaObject::invokeMethod(
                 this, [this, count] { Q_EMIT progress(count, count); }, Qt::QueuedConnection);
             // The commit syncs too, but then renames without a look back; synced here first, it

@@ -688,9 +688,12 @@ void TestFindSave::save_ctrlS_proposesDatedNameInHomeThenLastFolder()
     QTemporaryDir elsewhere;
     const QString path = elsewhere.filePath(QStringLiteral("evening.txt"));
     QSignalSpy finished(f.form.logSaving(), &LogSaving::finished);
+    QSignalSpy savedTo(f.form.logSaving(), &LogSaving::saved);
     dialog->selectFile(path);
     static_cast<QDialog *>(dialog)->accept(); // as the Save button does
     QVERIFY(finished.wait(10'000));
+    QCOMPARE(savedTo.size(), 1);
+    QCOMPARE(savedTo.first().at(0).toString(), path);
     f.form.Memo->selectAll();
     f.form.Memo->copy();
     QFile saved(path);
