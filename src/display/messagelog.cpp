@@ -400,7 +400,7 @@ std::pair<qint64, qint64> MessageLog::positionsInSight() const
                 from = start + row.textStart();
             // A line's last row takes its line break with it.
             to = i + 1 == p.layout->lineCount() ? m_store.lineStart(p.line + 1)
-                                                 : start + row.textStart() + row.textLength();
+                                                : start + row.textStart() + row.textLength();
         }
         if (p.layout->lineCount() == 0) {
             from = from.value_or(start);

@@ -48,8 +48,14 @@ class TestFileDialogs : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // One home folder for the whole run: Qt keeps the settings folder it found first, and the
+    // dialogs store their state there.
+    void initTestCase() { qputenv("HOME", m_home.path().toLocal8Bit()); }
     void folderWithAFileWhoseReadHangs_windowKeepsAnswering_data();
     void folderWithAFileWhoseReadHangs_windowKeepsAnswering();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestFileDialogs::folderWithAFileWhoseReadHangs_windowKeepsAnswering_data()
@@ -69,8 +75,6 @@ void TestFileDialogs::folderWithAFileWhoseReadHangs_windowKeepsAnswering()
     // Without an extension nothing tells the type but the contents; with one, the name does.
     QVERIFY(write(mount.file(QStringLiteral("kmsg")), QByteArray("\x89PNG\r\n\x1a\n....", 12)));
     QVERIFY(write(mount.file(QStringLiteral("notes.txt")), "CQ K1ABC FN42\n"));
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
 
     TMainForm form;
     form.show();

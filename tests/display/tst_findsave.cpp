@@ -207,8 +207,8 @@ void TestFindSave::typing_choosesTheMatchInSightElseTheNearestAbove_data()
     QTest::addColumn<std::vector<int>>("calls");
     QTest::addColumn<int>("chosen"); // -1: none
     QTest::addColumn<QString>("count");
-    QTest::newRow("in sight, the first of two") << 100 << std::vector{20, 102, 104, 180} << 102
-                                                << QStringLiteral("2 of 4");
+    QTest::newRow("in sight, the first of two")
+        << 100 << std::vector{20, 102, 104, 180} << 102 << QStringLiteral("2 of 4");
     QTest::newRow("none in sight: the nearest above")
         << 100 << std::vector{20, 60, 180} << 60 << QStringLiteral("2 of 3");
     QTest::newRow("none in sight nor above: the first below")
@@ -592,8 +592,7 @@ void TestFindSave::count_ofMillionsLeavesTheFieldItsWidth()
     count->setText(QStringLiteral("12345678 of 35000000"));
     QApplication::processEvents();
     QCOMPARE(f.bar.field()->width(), fieldWidth);
-    QVERIFY(count->contentsRect().width() >=
-            count->fontMetrics().horizontalAdvance(count->text()));
+    QVERIFY(count->contentsRect().width() >= count->fontMetrics().horizontalAdvance(count->text()));
     QVERIFY(f.bar.rect().contains(count->geometry()));
 }
 
