@@ -12,6 +12,7 @@
 #include <optional>
 
 class AlertController;
+class Announcer;
 class AlertStepper;
 class AttentionRequest;
 class ClickableImage;
@@ -143,6 +144,7 @@ private:
     bool SaveSettings() const;
     void StoreRestoredSettings();
     void showActivationFailure(const QString &message);
+    void tellBannerChange();
 
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;
@@ -153,6 +155,8 @@ private:
     AttentionRequest *m_attention = nullptr;
     bool m_activated = false;
     bool m_centred = false;
+    Announcer *m_announcer = nullptr;
+    QString m_toldBanner;
     std::unique_ptr<AlertController> m_alert;
     std::unique_ptr<SenderWatchdog> m_watchdog;
     ClockLocale m_clockLocale = ClockLocale::from(QLocale::system());

@@ -2,6 +2,8 @@
 # the tests that do so and by scripts/screenshot.sh. The caller keeps the program's process id in
 # $pid.
 
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+
 # run_under_xvfb <guard variable> "<tools>" <script> <arguments...>: runs the script again on a
 # private X server, unless the guard variable says it already runs on one; exits 77 (skipped)
 # when xvfb-run, xauth or one of the tools is missing.
