@@ -88,14 +88,21 @@ mark=0
 spoken_since_mark() { said | tail -n +"$((mark + 1))"; }
 set_mark() { mark=$(said | wc -l); }
 # hears <pattern>: waits until an utterance since the mark matches the extended pattern.
-hears() { wait_for eval 'spoken_since_mark | grep -Eq -- "$1"'; }
+heard_pattern=
+said_since_mark() { spoken_since_mark | grep -Eq -- "$heard_pattern"; }
+hears() { heard_pattern=$1; wait_for said_since_mark; }
 expect() { # expect <what> <pattern>
-    hears "$2" || fail "Orca did not say $1; it said: $(spoken_since_mark | tr '\n' '|')"
+    hears "$2" || {
+        said_in_step
+        cat transcript >&2
+        fail "Orca did not say $1"
+    }
 }
 
 port=$((1024 + RANDOM % 18000))
 printf 'PORT: %s\r\nINTV: 0\r\nDURN: 5\r\nALRT: Y\r\nAMSG: N\r\n' "$port" > Mirelox_Monitor.set
 set_mark
+window_mark=$mark
 "$monitor" > program.log 2>&1 &
 pid=$!
 wait_for find_window || fail "the window did not appear"
@@ -106,56 +113,102 @@ activated() {
 }
 wait_for activated || fail "the window could not be activated"
 
-settle() { sleep 1.5; } # Orca speaks a moment after the event
-step() { echo "--- $*"; set_mark; }
-show() { spoken_since_mark | sed 's/^/    /'; }
-settle
-show
+# Each step: its name in the transcript, the keys or clicks, then what Orca must have said.
+written=0 # utterances already in the transcript
+step() { printf -- '--- %s\n' "$*" >> transcript; set_mark; written=$mark; }
+said_in_step() {
+    said | tail -n +"$((written + 1))" | sed 's/^/    /' >> transcript
+    written=$(said | wc -l)
+}
+check() { # check <what> <pattern>: waits for it, then gives Orca a moment to say more
+    expect "$1" "$2"
+    sleep 0.5
+    said_in_step
+}
+: > transcript
+# Once a step is done, the count of utterances matching the pattern since its mark.
+times_said() { spoken_since_mark | grep -Ec -- "$1" || true; }
 
-step "START"
+step "window shown: the focus rests on the log"
+mark=$window_mark written=$window_mark
+check "that the focus is on the message log" '^message log'
+
+step "START clicked"
 xdotool mousemove --window "$window" 300 325 click 1
-settle; show
-step "click log"
+check "the banner's new text" 'No Mirelox UDP broadcast detected'
+step "a click into the log: the focus goes back to the log"
 xdotool mousemove --window "$window" 150 120 click 1
-settle; show
+check "the log on the click" '^message log'
 
 record() { printf 'Mirelox|2.7.0|M|%s|1234|-12|1500|~|%s' "$1" "$2" > "/dev/udp/127.0.0.1/$port"; }
-step "plain lines"
+line_of() { printf '1234 -12      1500 ~ %s' "$1"; }
+step "two plain lines, the first records the decoder sends"
 record ooooooo "CQ W9AAA EN52"
 record ooooooo "W9AAA K1ONE -05"
-settle; show
-step "alert"
+check "the banner's change when the decoder is heard" 'Mirelox v2\.7\.0 UDP broadcast detected'
+sleep 1
+said_in_step
+[ "$(times_said 'W9AAA')" -eq 0 ] || fail "a plain line was spoken: $(spoken_since_mark)"
+
+step "an alert line"
 record ooooAoo "CQ K1ONE FN42"
-settle; show
-step "Up"
+check "the alert line" "Alert: $(line_of 'CQ K1ONE FN42')"
+sleep 1
+said_in_step
+[ "$(times_said 'CQ K1ONE FN42')" -eq 1 ] || fail "the alert was not said once: $(spoken_since_mark)"
+
+step "Up: the line above the newest, whole"
 xdotool key Up
-settle; show
-step "Up"
+check "the whole line above the alert" "^$(line_of 'W9AAA K1ONE -05')\.?\$"
+step "Up again"
 xdotool key Up
-settle; show
-step "Escape"
+check "the first line" "^$(line_of 'CQ W9AAA EN52')\.?\$"
+
+step "Escape: the ringing alert is muted"
 xdotool key Escape
-settle; show
-step "allow sound"
+check "that the alert sound stopped" 'alert sound stopped'
+
+step "allow sound clicked"
 xdotool mousemove --window "$window" 322 355 click 1
-settle; show
-step "Ctrl+F"
+check "the check box's new state" 'allow sound (not )?checked'
+
+step "Ctrl+F: the find bar"
 xdotool key ctrl+f
-settle; show
-step "type"
-xdotool type K1ONE
-settle; show
-step "Enter"
+check "the find field" '^notification Find'
+step "K1ONE typed"
+xdotool type --delay 80 K1ONE
+check "the count and the matched line" "1 of 2: $(line_of 'W9AAA K1ONE -05')"
+sleep 1
+said_in_step
+[ "$(times_said '1 of 2')" -eq 1 ] || fail "the count was not said once: $(spoken_since_mark)"
+step "Enter: the next match"
 xdotool key Return
-settle; show
-step "Escape"
+check "the next match" "2 of 2: $(line_of 'CQ K1ONE FN42')"
+step "Escape: the find bar closes, the focus is back on the log"
 xdotool key Escape
-settle; show
-step "Menu"
+check "the log" '^message log'
+
+step "Menu key: the log's context menu"
 xdotool key Menu
-settle; show
+check "the menu's first entry" '^(Copy|Select All)'
 xdotool key Escape
-step "STOP"
+sleep 0.5
+
+step "Ctrl+S: the log saved through the file dialog"
+xdotool key ctrl+s
+dialog_up() { xdotool search --onlyvisible --pid "$pid" --name 'Save Log As' > /dev/null 2>&1; }
+wait_for dialog_up || fail "the save dialog did not open"
+sleep 1
+xdotool key ctrl+a
+xdotool type --delay 20 "$work/heard-log.txt"
+xdotool key Return
+check "the saved log" 'Log saved to heard-log\.txt'
+[ -s "$work/heard-log.txt" ] || fail "the log was not saved"
+
+step "STOP clicked"
 xdotool mousemove --window "$window" 300 325 click 1
-settle; show
-cp "$debug" /tmp/sr/debug1.out
+check "the banner's text after STOP" 'Mirelox monitor not active'
+
+cat transcript
+[ -z "$transcript_copy" ] || cp transcript "$transcript_copy"
+echo "PASS: Orca said each step's text"
