@@ -84,6 +84,8 @@ public:
     // Find in the log (Ctrl+F) and Save Log As (Ctrl+S), also from the log's context menu.
     FindBar *findBar();
     LogSaving *logSaving() const { return m_logSaving; }
+    // What a screen reader is told without the focus moving.
+    Announcer *announcer() const { return m_announcer; }
     // F8 and Shift+F8 over the log's alert lines, also from the log's context menu.
     AlertStepper *alertSteps() const { return m_alertSteps; }
 
