@@ -1,0 +1,94 @@
+#include "display/logsealer.h"
+
+#include "display/logblock.h"
+
+#include <zstd.h>
+
+LogSealer::LogSealer() = default;
+
+LogSealer::~LogSealer()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_queue.clear();
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void LogSealer::seal(std::size_t index, std::shared_ptr<LogBlock> block)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back({index, std::move(block), nullptr});
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { run(); });
+    }
+    m_wake.notify_one();
+}
+
+std::vector<LogSealer::Sealed> LogSealer::takeSealed()
+{
+    std::vector<Sealed> taken;
+    const std::lock_guard lock(m_mutex);
+    taken.swap(m_done);
+    m_hasSealed.store(false, std::memory_order_relaxed);
+    return taken;
+}
+
+void LogSealer::forget()
+{
+    std::vector<Sealed> dropped;
+    std::deque<Sealed> queued;
+    {
+        const std::lock_guard lock(m_mutex);
+        ++m_generation;
+        dropped.swap(m_done);
+        queued.swap(m_queue);
+        m_hasSealed.store(false, std::memory_order_relaxed);
+    }
+    m_idle.notify_all();
+    // The blocks are let go here, outside the lock.
+}
+
+void LogSealer::wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+}
+
+void LogSealer::run()
+{
+    const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
+                                                                      &ZSTD_freeCCtx);
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_stop)
+            return;
+        Sealed job = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_busy = true;
+        const std::uint64_t generation = m_generation;
+        lock.unlock();
+
+        // A block the copy does not make smaller stays as it is: it is handed back without one.
+        job.compressed = job.raw->compressed(context.get());
+
+        lock.lock();
+        m_busy = false;
+        if (generation == m_generation && job.compressed) {
+            m_done.push_back(std::move(job));
+            m_hasSealed.store(true, std::memory_order_release);
+        } else {
+            // Dropped after the lock is let go: a clear waits for nothing.
+            lock.unlock();
+            job = {};
+            lock.lock();
+        }
+        if (m_queue.empty())
+            m_idle.notify_all();
+    }
+}
