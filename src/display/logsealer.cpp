@@ -43,14 +43,16 @@ void LogSealer::forget()
     std::vector<Sealed> dropped;
     std::deque<Sealed> queued;
     {
-        const std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         ++m_generation;
         dropped.swap(m_done);
         queued.swap(m_queue);
         m_hasSealed.store(false, std::memory_order_relaxed);
+        // The block being compressed now, a few milliseconds at most: once it is done, the
+        // compressor's memory is free, and a clear that trims the heap gives it back too.
+        m_idle.wait(lock, [this] { return !m_busy; });
     }
     m_idle.notify_all();
-    // The blocks are let go here, outside the lock.
 }
 
 void LogSealer::wait()
@@ -61,8 +63,9 @@ void LogSealer::wait()
 
 void LogSealer::run()
 {
-    const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
-                                                                      &ZSTD_freeCCtx);
+    // The compressor's tables, a megabyte or two, are kept only while blocks wait, so that an
+    // idle log, and a cleared one, does not hold them.
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(nullptr, &ZSTD_freeCCtx);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
@@ -74,21 +77,27 @@ void LogSealer::run()
         const std::uint64_t generation = m_generation;
         lock.unlock();
 
+        if (!context)
+            context.reset(ZSTD_createCCtx());
         // A block the copy does not make smaller stays as it is: it is handed back without one.
         job.compressed = job.raw->compressed(context.get());
 
         lock.lock();
-        m_busy = false;
-        if (generation == m_generation && job.compressed) {
+        const bool keep = generation == m_generation && job.compressed;
+        if (keep) {
             m_done.push_back(std::move(job));
             m_hasSealed.store(true, std::memory_order_release);
-        } else {
-            // Dropped after the lock is let go: a clear waits for nothing.
+        }
+        const bool idle = m_queue.empty();
+        if (!keep || idle) {
+            // Let go outside the lock.
             lock.unlock();
             job = {};
+            if (idle)
+                context.reset();
             lock.lock();
         }
-        if (m_queue.empty())
-            m_idle.notify_all();
+        m_busy = false;
+        m_idle.notify_all();
     }
 }
