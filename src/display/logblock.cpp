@@ -144,14 +144,14 @@ class LogBlockCache::Decoded
 {
 public:
     explicit Decoded(const LogBlock &block)
-        : m_memory(block.m_rawBytes + SlotBytes * std::size_t(block.m_lines))
+        : m_memory(offsetsAt(block) + SlotBytes * std::size_t(block.m_lines))
     {
         const std::size_t size = ZSTD_decompress(m_memory.data(), block.m_rawBytes,
                                                  block.m_memory.data(), block.m_textBytes);
         // The frame was made in this process from these very bytes.
         if (ZSTD_isError(size) || size != block.m_rawBytes)
             qFatal("A block of the log does not decompress: %s", ZSTD_getErrorName(size));
-        m_offsets = reinterpret_cast<quint32 *>(m_memory.data() + block.m_rawBytes);
+        m_offsets = reinterpret_cast<quint32 *>(m_memory.data() + offsetsAt(block));
         const std::byte *at = m_memory.data();
         for (qsizetype i = 0; i < block.m_lines; ++i) {
             m_offsets[i] = quint32(at - m_memory.data());
@@ -162,6 +162,11 @@ public:
     QByteArrayView line(qsizetype index) const { return readRecord(m_memory.data() + m_offsets[index]); }
 
 private:
+    static std::size_t offsetsAt(const LogBlock &block)
+    {
+        return (block.m_rawBytes + alignof(quint32) - 1) / alignof(quint32) * alignof(quint32);
+    }
+
     PageMapping m_memory;
     quint32 *m_offsets = nullptr;
 };
