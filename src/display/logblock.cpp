@@ -143,11 +143,20 @@ std::size_t LogBlock::heldBytes() const
 class LogBlockCache::Decoded
 {
 public:
-    explicit Decoded(const LogBlock &block)
-        : m_memory(offsetsAt(block) + SlotBytes * std::size_t(block.m_lines))
+    static std::size_t bytesFor(const LogBlock &block)
     {
-        const std::size_t size = ZSTD_decompress(m_memory.data(), block.m_rawBytes,
-                                                 block.m_memory.data(), block.m_textBytes);
+        return offsetsAt(block) + SlotBytes * std::size_t(block.m_lines);
+    }
+
+    explicit Decoded(std::size_t bytes) : m_memory(bytes) {}
+
+    std::size_t capacity() const { return m_memory.size(); }
+
+    void fill(const LogBlock &block, ZSTD_DCtx *context)
+    {
+        Q_ASSERT(bytesFor(block) <= capacity());
+        const std::size_t size = ZSTD_decompressDCtx(context, m_memory.data(), block.m_rawBytes,
+                                                     block.m_memory.data(), block.m_textBytes);
         // The frame was made in this process from these very bytes.
         if (ZSTD_isError(size) || size != block.m_rawBytes)
             qFatal("A block of the log does not decompress: %s", ZSTD_getErrorName(size));
@@ -159,7 +168,10 @@ public:
         }
     }
 
-    QByteArrayView line(qsizetype index) const { return readRecord(m_memory.data() + m_offsets[index]); }
+    QByteArrayView line(qsizetype index) const
+    {
+        return readRecord(m_memory.data() + m_offsets[index]);
+    }
 
 private:
     static std::size_t offsetsAt(const LogBlock &block)
@@ -170,6 +182,26 @@ private:
     PageMapping m_memory;
     quint32 *m_offsets = nullptr;
 };
+
+void LogBlockCache::FreeDecompressor::operator()(ZSTD_DCtx_s *context) const
+{
+    ZSTD_freeDCtx(context);
+}
+
+LogBlockCache::LogBlockCache() = default;
+LogBlockCache::~LogBlockCache() = default;
+
+LogBlockCache::LogBlockCache(const LogBlockCache &other)
+    : m_slots(other.m_slots), m_reads(other.m_reads)
+{
+}
+
+LogBlockCache &LogBlockCache::operator=(const LogBlockCache &other)
+{
+    m_slots = other.m_slots;
+    m_reads = other.m_reads;
+    return *this;
+}
 
 QByteArrayView LogBlockCache::line(const std::shared_ptr<LogBlock> &block, qsizetype index)
 {
@@ -186,9 +218,20 @@ QByteArrayView LogBlockCache::line(const std::shared_ptr<LogBlock> &block, qsize
     if (!slot) {
         slot = &*std::min_element(m_slots.begin(), m_slots.end(),
                                   [](const Slot &a, const Slot &b) { return a.used < b.used; });
-        // The evicted block goes first, so that a reader holds at most this many at once.
-        slot->decoded.reset();
-        slot->decoded = std::make_shared<const Decoded>(*block);
+        slot->block.reset();
+        const std::size_t bytes = Decoded::bytesFor(*block);
+        // The evicted block's memory is used again when no copy of this cache shares it and it
+        // is about the size needed: a search reads block after block without a page fault.
+        const bool reuse = slot->decoded && slot->decoded.use_count() == 1 &&
+                           slot->decoded->capacity() >= bytes &&
+                           slot->decoded->capacity() <= 2 * bytes;
+        if (!reuse) {
+            slot->decoded.reset(); // first, so that a reader holds at most this many at once
+            slot->decoded = std::make_shared<Decoded>(bytes);
+        }
+        if (!m_context)
+            m_context.reset(ZSTD_createDCtx());
+        slot->decoded->fill(*block, m_context.get());
         slot->block = block;
     }
     slot->used = m_reads;
@@ -198,4 +241,5 @@ QByteArrayView LogBlockCache::line(const std::shared_ptr<LogBlock> &block, qsize
 void LogBlockCache::clear()
 {
     m_slots = {};
+    m_context.reset();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 struct ZSTD_CCtx_s;
+struct ZSTD_DCtx_s;
 
 // Memory mapped from the system directly: the heap keeps what is freed for later, a mapping goes
 // back the moment it is unmapped. Pages are only made resident as they are written.
@@ -78,6 +79,12 @@ private:
 class LogBlockCache
 {
 public:
+    LogBlockCache();
+    ~LogBlockCache();
+    // A copy shares the decompressed blocks, not the decompressor, which is for one thread.
+    LogBlockCache(const LogBlockCache &other);
+    LogBlockCache &operator=(const LogBlockCache &other);
+
     // The line's bytes, valid until the next read through this cache or its clearing.
     QByteArrayView line(const std::shared_ptr<LogBlock> &block, qsizetype index);
     void clear();
@@ -87,11 +94,16 @@ private:
     struct Slot
     {
         std::shared_ptr<const LogBlock> block;
-        std::shared_ptr<const Decoded> decoded;
+        std::shared_ptr<Decoded> decoded;
         quint64 used = 0;
+    };
+    struct FreeDecompressor
+    {
+        void operator()(ZSTD_DCtx_s *context) const;
     };
     static constexpr std::size_t Slots = 4;
 
     std::array<Slot, Slots> m_slots;
     quint64 m_reads = 0;
+    std::unique_ptr<ZSTD_DCtx_s, FreeDecompressor> m_context;
 };
