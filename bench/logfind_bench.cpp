@@ -7,9 +7,14 @@
 // (where the search wraps), with and without regard to case, and for "CQ", which a third of the
 // lines hold; also the longest single step the search takes on the UI thread, typing a call
 // letter by letter included, alone and in the find bar of a window. Save: the time to write the
-// whole log to a file and the resident memory the save adds at its peak. Each figure is the median
-// (and the worst) of 7 rounds.
+// whole log to a file and the resident memory the save adds at its peak. Alert steps (F8): the
+// time of one step in a window's log, from the key's call until the view has been painted, with
+// no alert line (the whole log read in vain), one (read all round to itself) and 5,000. Each
+// figure is the median (and the worst) of 7 rounds.
+#include "display/alertlines.h"
+#include "display/alertstepper.h"
 #include "display/findbar.h"
+#include "display/linecolours.h"
 #include "display/logexport.h"
 #include "display/logsearch.h"
 #include "display/messagelog.h"
@@ -44,7 +49,9 @@ QString callSign(QRandomGenerator &random)
     return call;
 }
 
-template <typename Log> void fill(Log &store, qsizetype lines)
+// Lines for which alert() holds wear the alert look in a log view.
+template <typename Log>
+void fill(Log &store, qsizetype lines, const std::function<bool(qsizetype)> &alert = {})
 {
     QRandomGenerator random(17);
     for (qsizetype i = 0; i < lines; ++i) {
@@ -63,7 +70,9 @@ template <typename Log> void fill(Log &store, qsizetype lines)
         if constexpr (std::is_same_v<Log, LogStore>)
             store.append(line, 0);
         else
-            store.addColoredLine(line, Qt::black, QColor(0x66, 0xFF, 0x66), 8);
+            store.addColoredLine(
+                line, Qt::black,
+                LineBackground(alert && alert(i) ? LineClass::Alert : LineClass::Cq), 8);
     }
 }
 
@@ -225,6 +234,51 @@ void save(const LogStore &store)
                 longest.median());
 }
 
+// F8 in a log of the window's size, with the alert lines that alert() picks.
+void alertSteps(qsizetype lines, const char *what, const std::function<bool(qsizetype)> &alert)
+{
+    QWidget window;
+    window.setFixedSize(341, 434);
+    MessageLog log(&window);
+    log.setGeometry(8, 56, 325, 250);
+    AlertStepper stepper(log, LineBackground(LineClass::Alert));
+    fill(log, lines, alert);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return;
+    QTest::qWait(40);
+    Figures step;
+    for (int round = 0; round < Rounds; ++round) {
+        QElapsedTimer clock;
+        clock.start();
+        stepper.next();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        step.add(clock.nsecsElapsed() / 1e6);
+    }
+    const auto [from, to] = log.selectionRange();
+    std::printf("F8 at %lld lines, %-28s %7.1f ms (worst %7.1f), selected line %lld\n",
+                static_cast<long long>(lines), what, step.median(), step.worst(),
+                from == to ? -1LL : static_cast<long long>(log.lineAt(from)));
+}
+
+// The plain scan alone, over the store without a view: no alert, the whole log read.
+void alertScan(const LogStore &store)
+{
+    Figures scan;
+    qsizetype found = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        const AlertLines alerts(store, {false, true});
+        QElapsedTimer clock;
+        clock.start();
+        found = alerts.after(-1);
+        scan.add(clock.nsecsElapsed() / 1e6);
+    }
+    std::printf("alert scan of %lld lines without a view, none found (%lld): %7.1f ms (worst "
+                "%7.1f)\n",
+                static_cast<long long>(store.lineCount()), static_cast<long long>(found),
+                scan.median(), scan.worst());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -243,5 +297,11 @@ int main(int argc, char **argv)
     typing(store);
     save(store);
     typingInTheWindow(lines);
+    alertScan(store);
+    alertSteps(lines, "no alert line:", [](qsizetype) { return false; });
+    alertSteps(lines,
+               "one alert line, in the middle:", [lines](qsizetype i) { return i == lines / 2; });
+    alertSteps(lines,
+               "5,000 alert lines:", [lines](qsizetype i) { return i % (lines / 5000) == 7; });
     return 0;
 }

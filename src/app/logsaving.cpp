@@ -1,11 +1,15 @@
 #include "app/logsaving.h"
 
+#include "app/filenameiconprovider.h"
 #include "display/messagelog.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressDialog>
+
+#include <utility>
 
 namespace {
 
@@ -43,8 +47,9 @@ QFileDialog *LogSaving::dialog()
         m_dialog->setObjectName(QStringLiteral("SaveDialog"));
         m_dialog->setAcceptMode(QFileDialog::AcceptSave);
         m_dialog->setFileMode(QFileDialog::AnyFile);
-        m_dialog->setNameFilter(QStringLiteral("Text (*.txt)"));
+        m_dialog->setNameFilters({QStringLiteral("Text (*.txt)"), QStringLiteral("All files (*)")});
         m_dialog->setDefaultSuffix(QStringLiteral("txt"));
+        FileNameIconProvider::install(*m_dialog);
         connect(m_dialog, &QFileDialog::fileSelected, this, [this](const QString &path) {
             m_folder = QFileInfo(path).absolutePath();
             saveTo(path);
@@ -68,8 +73,22 @@ void LogSaving::saveTo(const QString &path)
     if (isSaving())
         return;
     m_lines = m_log.lineCount();
+    m_path = path;
     m_export.start(m_log.store(), path);
     m_slowSave.start();
+}
+
+void LogSaving::cancel()
+{
+    m_export.cancel();
+    m_slowSave.stop();
+    closeProgress();
+}
+
+void LogSaving::cancelAndWait()
+{
+    cancel();
+    m_export.cancelAndWait();
 }
 
 void LogSaving::showProgress()
@@ -78,7 +97,8 @@ void LogSaving::showProgress()
                                      QStringLiteral("Cancel"), 0, 1000, m_window);
     m_progress->setObjectName(QStringLiteral("SaveProgress"));
     m_progress->setWindowTitle(QStringLiteral("Save Log As"));
-    m_progress->setWindowModality(Qt::WindowModal);
+    // Not modal: the window's close button must still reach the window, whose close cancels
+    // the save; a modal dialog would have the close request dropped.
     m_progress->setMinimumDuration(0);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
@@ -86,15 +106,41 @@ void LogSaving::showProgress()
     m_progress->show();
 }
 
-void LogSaving::end(bool saved, const QString &error)
+void LogSaving::closeProgress()
 {
-    m_slowSave.stop();
     if (m_progress) {
         m_progress->hide();
         m_progress->deleteLater();
         m_progress = nullptr;
     }
-    if (!saved && !error.isEmpty())
-        Q_EMIT failed(error);
+}
+
+void LogSaving::end(bool saved, const QString &error)
+{
+    m_slowSave.stop();
+    closeProgress();
+    const QString path = std::exchange(m_path, QString());
+    if (saved) {
+        Q_EMIT this->saved(path);
+    } else if (!error.isEmpty()) {
+        showFailure(error, path);
+        Q_EMIT failed(error, path);
+    }
     Q_EMIT finished();
+}
+
+// As desktop programs report a failed Save As: a log line scrolls away while lines arrive.
+void LogSaving::showFailure(const QString &reason, const QString &path)
+{
+    // A window already closed has no user looking at it.
+    if (!m_window->isVisible())
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save Log As"),
+                                QStringLiteral("The log was not saved to \"%1\".")
+                                    .arg(QDir::toNativeSeparators(path)),
+                                QMessageBox::Ok, m_window);
+    box->setObjectName(QStringLiteral("SaveFailureBox"));
+    box->setInformativeText(reason);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

@@ -17,7 +17,8 @@ class QWidget;
 // "Save Log As…": asks for a file, proposing a name with the date and time in the home folder
 // or the folder chosen last in this run, and saves the log's lines of that moment to it. A save
 // that takes longer than about half a second shows its progress with Cancel; the window goes
-// on logging all the while.
+// on logging all the while, and stays free to be closed, which cancels the save. A failure is
+// shown in a warning box over the window, naming the file and the reason.
 class LogSaving : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,10 @@ public:
     void saveAs();
     // Saves to the path at once, without asking.
     void saveTo(const QString &path);
+    // Ends a running save, leaving no file and an existing one as it was; finished() follows.
+    void cancel();
+    // The same, returning once the save's temporary file is gone (see LogExport).
+    void cancelAndWait();
 
     // Built on first use, as the sound file's dialog is.
     QFileDialog *dialog();
@@ -41,12 +46,17 @@ public:
     static QString proposedName(const QDateTime &now);
 
 Q_SIGNALS:
-    void failed(const QString &reason);
+    void saved(const QString &path);
+    // The reason comes first: it is what a one-argument receiver wants.
+    void failed(const QString &reason, const QString &path);
+    // After every save, whatever its end; after saved() or failed() where there is one.
     void finished();
 
 private:
     void showProgress();
+    void closeProgress();
     void end(bool saved, const QString &error);
+    void showFailure(const QString &reason, const QString &path);
 
     MessageLog &m_log;
     std::shared_ptr<Clock> m_clock;
@@ -57,4 +67,5 @@ private:
     QTimer m_slowSave;
     QProgressDialog *m_progress = nullptr;
     qsizetype m_lines = 0;
+    QString m_path; // of the save under way
 };

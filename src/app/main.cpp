@@ -1,6 +1,7 @@
 #include "alert/deferredsoundoutput.h"
 #include "alert/soundmodule.h"
 #include "app/fontconfigwarmup.h"
+#include "app/logsaving.h"
 #include "app/mainform.h"
 #include "app/sessionendwatcher.h"
 
@@ -61,6 +62,10 @@ int main(int argc, char *argv[])
     // window the focus, and its first activation would never come.
     window.activateWindow();
     const int code = app.exec();
+    // A save that the close cancelled removes its temporary file first: cut short, it would
+    // leave the file beside the one the user chose, where the file system cannot keep it
+    // unnamed (FUSE, NFS and SMB mounts).
+    window.logSaving()->cancelAndWait();
     // The window is gone and the settings are stored. Tearing down what is left (a sound being
     // cut off, a sound server or a file that stalls) must not hold up a logout or a restart:
     // past a short while, the program ends without waiting for it.

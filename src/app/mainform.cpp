@@ -1,14 +1,17 @@
 #include "app/mainform.h"
 
 #include "alert/alertcontroller.h"
+#include "app/attentionrequest.h"
 #include "app/buttonkeys.h"
 #include "app/clickableimage.h"
 #include "app/doubleclickguard.h"
+#include "app/filenameiconprovider.h"
 #include "app/logsaving.h"
 #include "app/logshortcuts.h"
 #include "app/pathtext.h"
 #include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
+#include "display/alertstepper.h"
 #include "display/findbar.h"
 #include "display/linecolours.h"
 #include "display/messagelog.h"
@@ -19,13 +22,16 @@
 #include "intake/udpcomponent.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -148,6 +154,8 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
     setTabOrderChain();
     connectEvents();
     createFindAndSave();
+    createAlertSteps();
+    m_attention = new AttentionRequest(*this);
     FormCreate();
 }
 
@@ -159,12 +167,33 @@ void TMainForm::createFindAndSave()
     auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     const auto openFindBar = [this] { findBar()->open(); };
     connect(find, &QShortcut::activated, this, openFindBar);
+    // The next and the previous match, opening the bar with the last text when it is closed.
+    auto *findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    auto *findPrevious = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
+    connect(findNext, &QShortcut::activated, this, [this] { findBar()->findNext(); });
+    connect(findPrevious, &QShortcut::activated, this, [this] { findBar()->findPrevious(); });
     connect(save, &QShortcut::activated, m_logSaving, &LogSaving::saveAs);
     connect(Memo, &MessageLog::findRequested, this, openFindBar);
     connect(Memo, &MessageLog::saveRequested, m_logSaving, &LogSaving::saveAs);
-    connect(m_logSaving, &LogSaving::failed, this, [this](const QString &reason) {
-        AddPlainLine(QStringLiteral("Error: log not saved: ") + reason);
-    });
+    connect(m_logSaving, &LogSaving::failed, this,
+            [this](const QString &reason, const QString &path) {
+                AddPlainLine(QStringLiteral("Error: log not saved: \"%1\": %2")
+                                 .arg(QDir::toNativeSeparators(path), reason));
+            });
+}
+
+void TMainForm::createAlertSteps()
+{
+    const auto findBarOpen = [this] { return m_findBar && m_findBar->isOpen(); };
+    m_alertSteps = new AlertStepper(*Memo, LineBackground(LineClass::Alert), findBarOpen, this);
+    // Window shortcuts, as the find's: also while the focus rests on the focus sink or in the
+    // find bar.
+    auto *next = new QShortcut(QKeySequence(Qt::Key_F8), this);
+    auto *previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
+    connect(next, &QShortcut::activated, m_alertSteps, &AlertStepper::next);
+    connect(previous, &QShortcut::activated, m_alertSteps, &AlertStepper::previous);
+    connect(Memo, &MessageLog::nextAlertRequested, m_alertSteps, &AlertStepper::next);
+    connect(Memo, &MessageLog::previousAlertRequested, m_alertSteps, &AlertStepper::previous);
 }
 
 // Built at the first find: the window's start need not pay for controls most runs never show.
@@ -173,6 +202,8 @@ FindBar *TMainForm::findBar()
     if (!m_findBar) {
         m_findBar = new FindBar(*Memo, this);
         connect(m_findBar, &FindBar::closed, this, &TMainForm::parkFocus);
+        // Escape that closes the bar lets the view go for the alert steps too.
+        connect(m_findBar, &FindBar::closed, m_alertSteps, &AlertStepper::letGo);
     }
     return m_findBar;
 }
@@ -229,9 +260,9 @@ void TMainForm::createControls()
 
     MuteImage = place(new ClickableImage(this), "MuteImage", {311, 344, 22, 22});
     MuteImage->setPixmap(pngPicture(QStringLiteral(":/mute.png")));
-    MuteImage->setToolTip(QStringLiteral("stop sound"));
-    MuteImage->setAccessibleName(MuteImage->toolTip());
-    MuteImage->setAccessibleDescription(QStringLiteral("button"));
+    MuteImage->setToolTip(QStringLiteral("stop sound (Esc)"));
+    MuteImage->setAccessibleName(QStringLiteral("stop sound"));
+    MuteImage->setAccessibleDescription(QStringLiteral("button (Esc)"));
 
     DurationBox = place(new QComboBox(this), "DurationBox", {248, 344, 55, 22});
     DurationBox->addItems({QStringLiteral("10 s"), QStringLiteral("30 s"), QStringLiteral(" 1 m"),
@@ -394,6 +425,8 @@ void TMainForm::showEvent(QShowEvent *event)
 void TMainForm::closeEvent(QCloseEvent *event)
 {
     FormClose();
+    // A save under way ends with the window, leaving no file; main() waits for its cleanup.
+    m_logSaving->cancel();
     event->accept();
 }
 
@@ -420,6 +453,21 @@ void TMainForm::changeEvent(QEvent *event)
     if (event->type() == QEvent::LocaleChange)
         m_clockLocale = ClockLocale::from(QLocale::system());
     QWidget::changeEvent(event);
+}
+
+// Escape reaches the window when no control takes it: the find bar, while open, takes it to
+// close, and a dialog or a menu takes every key while it is open.
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier ||
+        QApplication::activeModalWidget() || (m_findBar && m_findBar->isOpen())) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (m_alert->isMutePictureShown())
+        MuteImageClick();
+    m_alertSteps->letGo();
+    event->accept();
 }
 
 void TMainForm::FormActivate()
@@ -577,6 +625,7 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
         return;
     AddColoredLine(*Memo, QString::fromUtf8(received->message->line), LineTextColour,
                    LineBackground(lineClass), m_state.logFontSize);
+    m_attention->lineLogged(lineClass);
     if (lineClass == LineClass::Alert)
         AlertRecordArrived();
 }
@@ -584,12 +633,21 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
 void TMainForm::MemoDblClick()
 {
     Memo->clear();
-    parkFocus();
+    parkFocusBesideLog();
 }
 
 void TMainForm::MemoEnter()
 {
-    parkFocus();
+    parkFocusBesideLog();
+}
+
+// While the find bar is open, its field is where the keys belong, not the focus sink.
+void TMainForm::parkFocusBesideLog()
+{
+    if (m_findBar && m_findBar->isOpen())
+        m_findBar->field()->setFocus(Qt::OtherFocusReason);
+    else
+        parkFocus();
 }
 
 void TMainForm::UdpTimerTimer()
@@ -630,6 +688,7 @@ QFileDialog *TMainForm::OpenDialog()
     if (!m_openDialog) {
         m_openDialog = new QFileDialog(this);
         m_openDialog->setObjectName(QStringLiteral("OpenDialog"));
+        FileNameIconProvider::install(*m_openDialog);
     }
     return m_openDialog;
 }

@@ -12,6 +12,8 @@
 #include <optional>
 
 class AlertController;
+class AlertStepper;
+class AttentionRequest;
 class ClickableImage;
 class FindBar;
 class LogSaving;
@@ -81,6 +83,8 @@ public:
     // Find in the log (Ctrl+F) and Save Log As (Ctrl+S), also from the log's context menu.
     FindBar *findBar();
     LogSaving *logSaving() const { return m_logSaving; }
+    // F8 and Shift+F8 over the log's alert lines, also from the log's context menu.
+    AlertStepper *alertSteps() const { return m_alertSteps; }
 
     // Moves the keyboard focus to the invisible DummyEdit, so no caret or focus mark shows.
     void parkFocus();
@@ -124,12 +128,15 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void createControls();
     void setTabOrderChain();
     void connectEvents();
     void createFindAndSave();
+    void parkFocusBesideLog();
+    void createAlertSteps();
     void FormCreate();
     void FormClose();
     std::optional<QString> LoadSettings();
@@ -142,6 +149,8 @@ private:
     QFileDialog *m_openDialog = nullptr;
     FindBar *m_findBar = nullptr;
     LogSaving *m_logSaving = nullptr;
+    AlertStepper *m_alertSteps = nullptr;
+    AttentionRequest *m_attention = nullptr;
     bool m_activated = false;
     bool m_centred = false;
     std::unique_ptr<AlertController> m_alert;

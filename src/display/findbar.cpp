@@ -1,9 +1,11 @@
 #include "display/findbar.h"
 
+#include "display/linecolours.h"
 #include "display/messagelog.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,8 +24,30 @@ QToolButton *makeButton(QWidget *parent, const char *name, const QString &text,
     button->setToolTip(accessibleName);
     button->setAccessibleName(accessibleName);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves the focus in the field.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// The field's base tinted towards red when nothing matches, as find bars do; mixed with the
+// scheme's own base so that its text keeps reading, light or dark.
+QColor noMatchTint(const QColor &base)
+{
+    const QColor red(0xFF, 0x00, 0x00);
+    constexpr qreal Red = 0.3;
+    return QColor::fromRgbF(float(base.redF() * (1 - Red) + red.redF() * Red),
+                            float(base.greenF() * (1 - Red) + red.greenF() * Red),
+                            float(base.blueF() * (1 - Red) + red.blueF() * Red));
+}
+
+QCheckBox *makeBox(QWidget *parent, const char *name, const QString &text)
+{
+    auto *box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setAccessibleName(QString(text).remove(u'&'));
+    // Reached by Tab or its Alt key; a click leaves the focus in the field.
+    box->setFocusPolicy(Qt::TabFocus);
+    return box;
 }
 
 } // namespace
@@ -47,14 +71,12 @@ FindBar::FindBar(MessageLog &log, QWidget *window)
     m_count->setObjectName(QStringLiteral("FindCount"));
     m_count->setAccessibleDescription(QStringLiteral("matches"));
     m_count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // Room for a week's count, so the field does not jump as the count grows.
-    m_count->setMinimumWidth(
-        m_count->fontMetrics().horizontalAdvance(QStringLiteral("000000 of 000000")));
+    // Room for counts of a busy month and their matches, so the field never yields to it.
+    m_count->setFixedWidth(
+        m_count->fontMetrics().horizontalAdvance(QStringLiteral("00000000 of 00000000")));
 
-    m_matchCase = new QCheckBox(QStringLiteral("Match case"), this);
-    m_matchCase->setObjectName(QStringLiteral("MatchCaseBox"));
-    m_matchCase->setAccessibleName(m_matchCase->text());
-    m_matchCase->setFocusPolicy(Qt::NoFocus);
+    m_matchCase = makeBox(this, "MatchCaseBox", QStringLiteral("Match &case"));
+    m_alertsOnly = makeBox(this, "AlertsOnlyBox", QStringLiteral("&Alerts only"));
 
     QToolButton *previous = makeButton(this, "FindPrevious", QStringLiteral("\u25B2"),
                                        QStringLiteral("previous match"));
@@ -62,28 +84,33 @@ FindBar::FindBar(MessageLog &log, QWidget *window)
         makeButton(this, "FindNext", QStringLiteral("\u25BC"), QStringLiteral("next match"));
     QToolButton *closer =
         makeButton(this, "FindClose", QStringLiteral("\u2715"), QStringLiteral("close find"));
+    m_tabChain = {m_field, m_matchCase, m_alertsOnly, previous, next, closer};
 
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(2, 2, 2, 2);
-    grid->setSpacing(2);
-    grid->addWidget(m_field, 0, 0, 1, 4);
-    grid->addWidget(m_count, 0, 4);
-    grid->addWidget(m_matchCase, 1, 0);
-    grid->addWidget(previous, 1, 2);
-    grid->addWidget(next, 1, 3);
-    grid->addWidget(closer, 1, 4, Qt::AlignRight);
-    grid->setColumnStretch(1, 1);
+    // Two rows of their own, so that the width of neither constrains the other.
+    auto *rows = new QVBoxLayout(this);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(2);
+    auto *findRow = new QHBoxLayout;
+    findRow->setSpacing(2);
+    findRow->addWidget(m_field, 1);
+    findRow->addWidget(m_count);
+    auto *choiceRow = new QHBoxLayout;
+    choiceRow->setSpacing(2);
+    for (QWidget *control : std::initializer_list<QWidget *>{m_matchCase, m_alertsOnly})
+        choiceRow->addWidget(control);
+    choiceRow->addStretch(1);
+    for (QWidget *control : std::initializer_list<QWidget *>{previous, next, closer})
+        choiceRow->addWidget(control);
+    rows->addLayout(findRow);
+    rows->addLayout(choiceRow);
 
     // Active while the bar shows, wherever the keyboard focus rests in the window.
-    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this, this, &FindBar::findNext);
-    auto *shiftF3 =
-        new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this, this, &FindBar::findPrevious);
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &FindBar::close);
-    for (QShortcut *shortcut : {f3, shiftF3, escape})
-        shortcut->setContext(Qt::WindowShortcut);
+    escape->setContext(Qt::WindowShortcut);
 
-    connect(m_field, &QLineEdit::textChanged, this, &FindBar::searchAgain);
-    connect(m_matchCase, &QCheckBox::toggled, this, &FindBar::searchAgain);
+    connect(m_field, &QLineEdit::textChanged, this, [this] { searchAgain(); });
+    connect(m_matchCase, &QCheckBox::toggled, this, [this] { searchAgain(); });
+    connect(m_alertsOnly, &QCheckBox::toggled, this, [this] { searchAgain(); });
     connect(previous, &QToolButton::clicked, this, &FindBar::findPrevious);
     connect(next, &QToolButton::clicked, this, &FindBar::findNext);
     connect(closer, &QToolButton::clicked, this, &FindBar::close);
@@ -92,6 +119,7 @@ FindBar::FindBar(MessageLog &log, QWidget *window)
         showCount();
         m_log.viewport()->update();
     });
+    connect(&m_search, &LogSearch::finished, this, &FindBar::showCount);
     connect(&m_log, &MessageLog::linesChanged, this, [this] {
         if (isOpen())
             m_search.update();
@@ -103,6 +131,23 @@ FindBar::FindBar(MessageLog &log, QWidget *window)
 FindBar::~FindBar() = default;
 
 void FindBar::open()
+{
+    // A word picked in the log is what the user means to find; a longer selection is not.
+    if (m_log.hasSelection() && (!m_shown || m_log.selectionRange() != *m_shown)) {
+        QString picked = m_log.selectedText();
+        if (picked.endsWith(u'\n'))
+            picked.chop(1);
+        if (!picked.isEmpty() && !picked.contains(u'\n')) {
+            const QSignalBlocker quiet(m_field); // searched once, when the bar opens
+            m_field->setText(picked);
+            if (isOpen())
+                searchAgain();
+        }
+    }
+    openFor(LogSearch::Choice::Nearest);
+}
+
+void FindBar::openFor(LogSearch::Choice choice)
 {
     if (!isOpen()) {
         const int height = sizeHint().height();
@@ -116,14 +161,13 @@ void FindBar::open()
             // The current match wears the selection instead.
             if (m_search.current() >= 0)
                 std::erase(marks, std::pair(m_search.matchStart(m_search.current()),
-                                            m_search.matchStart(m_search.current()) +
-                                                m_search.matchLength()));
+                                            m_search.matchEnd(m_search.current())));
             return marks;
         });
         show();
         raise();
         // What was found before the bar closed may be gone or grown since.
-        searchAgain();
+        searchAgain(choice);
     }
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();
@@ -134,6 +178,8 @@ void FindBar::close()
     if (!isOpen())
         return;
     hide();
+    // Nothing of a closed bar may move the view or the selection.
+    m_search.stop();
     m_log.setMarkSource({});
     m_log.setBottomCover(0);
     m_log.setHoldView(false);
@@ -142,52 +188,82 @@ void FindBar::close()
 
 void FindBar::findNext()
 {
-    m_search.next();
+    if (isOpen())
+        m_search.next();
+    else
+        openFor(LogSearch::Choice::Forward);
 }
 
 void FindBar::findPrevious()
 {
-    m_search.previous();
+    if (isOpen())
+        m_search.previous();
+    else
+        openFor(LogSearch::Choice::Backward);
 }
 
-void FindBar::searchAgain()
+void FindBar::searchAgain(LogSearch::Choice choice)
 {
     if (!isOpen())
         return;
-    const qsizetype topLine = m_log.verticalScrollBar()->value();
+    if (m_alertsOnly->isChecked()) {
+        const QColor alert = LineBackground(LineClass::Alert);
+        m_search.setLookFilter([log = &m_log, alert](LogLines::Look look) {
+            return log->lookBackground(look) == alert;
+        });
+    } else {
+        m_search.setLookFilter({});
+    }
+    const auto [from, to] = m_log.positionsInSight();
     m_search.setPattern(m_field->text(),
                         m_matchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive,
-                        m_log.lineStart(topLine));
+                        LogSearch::Start{from, to, choice});
 }
 
 void FindBar::showCurrent()
 {
     showCount();
+    if (!isOpen())
+        return;
+    if (m_shownClears != m_log.store().clears()) {
+        m_shown.reset(); // its positions now belong to other lines
+        m_shownClears = m_log.store().clears();
+    }
     const qsizetype current = m_search.current();
     if (current < 0) {
-        // A match shown before is no longer one; a selection of the user's own stays.
-        if (m_shown && m_log.selectionRange() == *m_shown)
+        // A match shown before is no longer one; a selection of the user's own stays, also
+        // one the find came to match, such as the one Ctrl+F took into the field.
+        if (m_shown && !m_shownWasSelected && m_log.selectionRange() == *m_shown)
             m_log.setSelection(m_shown->first, m_shown->first);
         m_shown.reset();
         return;
     }
-    const qint64 start = m_search.matchStart(current);
-    const qint64 end = start + m_search.matchLength();
-    m_log.showPosition(start);
+    const std::pair<qint64, qint64> match(m_search.matchStart(current),
+                                          m_search.matchEnd(current));
+    m_shownWasSelected = m_log.selectionRange() == match && m_shown != match;
+    m_log.showPosition(match.first);
     // Announced to a screen reader as the log's selection.
-    m_log.setSelection(start, end);
-    m_shown = std::pair(start, end);
+    m_log.setSelection(match.first, match.second);
+    m_shown = match;
 }
 
 QString FindBar::countText() const
 {
-    if (m_search.pattern().isEmpty())
+    if (!m_search.isActive())
         return {};
     return QStringLiteral("%1 of %2").arg(m_search.current() + 1).arg(m_search.count());
 }
 
 void FindBar::showCount()
 {
+    const bool noMatch =
+        m_search.isActive() && m_search.count() == 0 && !m_search.isSearching();
+    if (noMatch != m_noMatch) {
+        m_noMatch = noMatch;
+        QPalette tinted = palette();
+        tinted.setColor(QPalette::Base, noMatchTint(tinted.color(QPalette::Base)));
+        m_field->setPalette(noMatch ? tinted : QPalette());
+    }
     const QString text = countText();
     if (text == m_count->text())
         return;
@@ -205,6 +281,27 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
             key->modifiers() & Qt::ShiftModifier ? findPrevious() : findNext();
             return true;
         }
+        // The match is the log's selection: Copy takes it unless the field has its own.
+        if (key->matches(QKeySequence::Copy) && !m_field->hasSelectedText()) {
+            m_log.copy();
+            return true;
+        }
     }
     return QFrame::eventFilter(watched, event);
+}
+
+bool FindBar::focusNextPrevChild(bool next)
+{
+    const qsizetype count = m_tabChain.size();
+    qsizetype at = m_tabChain.indexOf(QApplication::focusWidget());
+    if (at < 0)
+        return QFrame::focusNextPrevChild(next);
+    for (qsizetype step = 1; step <= count; ++step) {
+        QWidget *candidate = m_tabChain.at(((next ? at + step : at - step) % count + count) % count);
+        if (candidate->isEnabled() && candidate->isVisible()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
 }

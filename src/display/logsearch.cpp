@@ -11,9 +11,17 @@ namespace {
 // A search on the UI thread at once, below this many characters: it takes well under a
 // millisecond and spares a thread.
 constexpr qint64 InlineCharacters = 1 << 20;
-// Lines searched between two looks at the stop flag, and between two batches handed back.
-constexpr qsizetype StopCheckLines = 1024;
+// A batch handed back by the worker ends after this many lines or characters, whichever comes
+// first, so that long lines report their progress as often as short ones.
 constexpr qsizetype BatchLines = 1 << 16;
+constexpr qint64 BatchCharacters = 1 << 22;
+// Lines with matches are counted in runs of about this many characters: few enough runs to
+// cost nothing beside the log, short enough to search one again at once to place its matches.
+constexpr qint64 RunCharacters = 1 << 14;
+// Runs whose match places are kept: the current match's, and those of the lines in sight.
+constexpr std::size_t PlacedKept = 4;
+// Looks the store can number.
+constexpr std::size_t LookCount = std::size_t(1) << (8 * sizeof(LogLines::Look));
 
 // Eight bytes at a time: this runs over every byte of the log in a search without regard to
 // case.
@@ -81,10 +89,13 @@ public:
     }
 
     // Appends the start positions of the line's matches; lineStart is the line's position.
+    // Without a text, the line is one match.
     void find(QByteArrayView line, qint64 lineStart, std::vector<qint64> &out)
     {
-        if (m_needle.empty())
+        if (m_needle.empty()) {
+            out.push_back(lineStart);
             return;
+        }
         if (m_bytewise && (m_sensitivity == Qt::CaseSensitive || isAscii(line)))
             findBytes(line, lineStart, out);
         else
@@ -155,32 +166,60 @@ LogSearch::~LogSearch()
 
 void LogSearch::setPattern(const QString &pattern, Qt::CaseSensitivity sensitivity, qint64 from)
 {
-    stopSearch();
-    ++m_generation;
+    setPattern(pattern, sensitivity, Start{from, from, Choice::Forward});
+}
+
+void LogSearch::setPattern(const QString &pattern, Qt::CaseSensitivity sensitivity,
+                           const Start &start)
+{
+    forget();
     m_pattern = pattern;
     m_sensitivity = sensitivity;
-    m_matcher.reset();
-    m_matches.clear();
-    m_matches.shrink_to_fit();
-    m_searchedLines = 0;
-    m_clears = m_store.clears();
-    m_from = from;
-    m_choosing = !pattern.isEmpty();
+    m_filter = m_nextFilter;
+    m_filterInUse = bool(m_filter);
+    m_start = start;
+    m_choosing = isActive();
     m_choosingUntil = m_store.lineCount();
     setCurrent(-1);
     Q_EMIT matchesChanged();
     startSearch();
 }
 
+void LogSearch::setLookFilter(LookFilter filter)
+{
+    m_nextFilter = std::move(filter);
+}
+
+void LogSearch::stop()
+{
+    forget();
+    m_pattern.clear();
+    m_filter = {};
+    m_filterInUse = false;
+    m_choosing = false;
+    setCurrent(-1);
+    Q_EMIT matchesChanged();
+}
+
+// Stops the worker and drops every match and whatever of them is still on its way.
+void LogSearch::forget()
+{
+    stopSearch();
+    ++m_generation;
+    m_matcher.reset();
+    m_runs.clear();
+    m_runs.shrink_to_fit();
+    m_placed.clear();
+    m_lookAccepted.clear();
+    m_count = 0;
+    m_searchedLines = 0;
+    m_clears = m_store.clears();
+}
+
 void LogSearch::update()
 {
     if (m_clears != m_store.clears()) {
-        stopSearch();
-        ++m_generation;
-        m_clears = m_store.clears();
-        m_matches.clear();
-        m_matches.shrink_to_fit();
-        m_searchedLines = 0;
+        forget();
         m_choosing = false;
         setCurrent(-1);
         Q_EMIT matchesChanged();
@@ -189,41 +228,94 @@ void LogSearch::update()
         startSearch();
 }
 
+bool LogSearch::accepts(LogLines::Look look) const
+{
+    if (!m_filterInUse)
+        return true;
+    // Looks are numbered as they first appear: one that a line wears exists with all below it.
+    while (m_lookAccepted.size() <= look)
+        m_lookAccepted.push_back(m_filter(LogLines::Look(m_lookAccepted.size())));
+    return m_lookAccepted[look];
+}
+
 void LogSearch::startSearch()
 {
     const qsizetype to = m_store.lineCount();
-    if (m_pattern.isEmpty() || m_searchedLines >= to) {
+    if (!isActive() || m_searchedLines >= to) {
         m_searchedLines = to;
+        if (isActive())
+            Q_EMIT finished();
         return;
     }
     if (!m_matcher)
         m_matcher = std::make_shared<Matcher>(m_pattern, m_sensitivity);
     if (m_store.lineStart(to) - m_store.lineStart(m_searchedLines) <= InlineCharacters) {
         // A few lines, such as each new one: read where they are, on this thread.
+        const qsizetype before = m_count;
         std::vector<qint64> found;
-        for (qsizetype line = m_searchedLines; line < to; ++line)
+        for (qsizetype line = m_searchedLines; line < to; ++line) {
+            if (!accepts(m_store.look(line)))
+                continue;
+            found.clear();
             m_matcher->find(m_store.utf8(line), m_store.lineStart(line), found);
-        takeBatch(m_generation, std::move(found), to, true);
+            if (!found.empty())
+                addCounted({line, line + 1, qsizetype(found.size())});
+        }
+        m_searchedLines = to;
+        if (m_choosing)
+            choose();
+        else if (m_current < 0 && m_count > before)
+            setCurrent(before); // nothing was current: the first new match is
+        if (m_count != before)
+            Q_EMIT matchesChanged();
+        Q_EMIT finished();
         return;
+    }
+    // The worker's own verdict on every look: all looks its lines wear exist by now.
+    std::vector<bool> looks;
+    if (m_filterInUse) {
+        looks.resize(LookCount);
+        for (std::size_t look = 0; look < LookCount; ++look)
+            looks[look] = m_filter(LogLines::Look(look));
     }
     LogLines lines = m_store.snapshot();
     m_stop = std::make_shared<std::atomic<bool>>(false);
     m_worker = std::thread([this, lines = std::move(lines), from = m_searchedLines, to,
-                            matcher = *m_matcher, stop = m_stop,
+                            matcher = *m_matcher, looks = std::move(looks), stop = m_stop,
                             generation = m_generation]() mutable {
+        std::vector<Counted> batch;
         std::vector<qint64> found;
+        qsizetype batchStart = from;
         for (qsizetype line = from; line < to; ++line) {
-            if ((line - from) % StopCheckLines == 0 && stop->load(std::memory_order_relaxed))
+            // Looked at each line, whatever its length, so that a new search waits at most for
+            // one line to be read.
+            if (stop->load(std::memory_order_relaxed))
                 return;
-            matcher.find(lines.utf8(line), lines.lineStart(line), found);
+            if (looks.empty() || looks[lines.look(line)]) {
+                found.clear();
+                matcher.find(lines.utf8(line), lines.lineStart(line), found);
+                if (!found.empty()) {
+                    const qint64 runStart =
+                        batch.empty() ? 0 : lines.lineStart(batch.back().firstLine);
+                    if (!batch.empty() && lines.lineStart(line + 1) - runStart <= RunCharacters) {
+                        batch.back().endLine = line + 1;
+                        batch.back().count += qsizetype(found.size());
+                    } else {
+                        batch.push_back({line, line + 1, qsizetype(found.size())});
+                    }
+                }
+            }
             const bool last = line + 1 == to;
-            if (last || (line + 1 - from) % BatchLines == 0) {
+            if (last || line + 1 - batchStart >= BatchLines ||
+                lines.lineStart(line + 1) - lines.lineStart(batchStart) >= BatchCharacters) {
                 QMetaObject::invokeMethod(
                     this,
-                    [this, generation, batch = std::move(found), searchedTo = line + 1,
-                     last]() mutable { takeBatch(generation, std::move(batch), searchedTo, last); },
+                    [this, generation, batch = std::move(batch), searchedTo = line + 1, last] {
+                        takeBatch(generation, batch, searchedTo, last);
+                    },
                     Qt::QueuedConnection);
-                found = {};
+                batch = {};
+                batchStart = line + 1;
             }
         }
     });
@@ -237,16 +329,20 @@ void LogSearch::stopSearch()
     m_worker.join();
 }
 
-void LogSearch::takeBatch(quint64 generation, std::vector<qint64> batch, qsizetype searchedTo,
-                          bool last)
+void LogSearch::takeBatch(quint64 generation, const std::vector<Counted> &batch,
+                          qsizetype searchedTo, bool last)
 {
     if (generation != m_generation)
         return; // an abandoned search's, or one from before a clear
-    m_matches.insert(m_matches.end(), batch.begin(), batch.end());
+    const qsizetype before = m_count;
+    for (const Counted &counted : batch)
+        addCounted(counted);
     m_searchedLines = searchedTo;
     if (m_choosing)
-        chooseFirst();
-    if (!batch.empty())
+        choose();
+    else if (m_current < 0 && m_count > before)
+        setCurrent(before);
+    if (m_count != before)
         Q_EMIT matchesChanged();
     if (last) {
         if (m_worker.joinable())
@@ -256,34 +352,141 @@ void LogSearch::takeBatch(quint64 generation, std::vector<qint64> batch, qsizety
     }
 }
 
-void LogSearch::chooseFirst()
+void LogSearch::addCounted(const Counted &counted)
 {
-    const auto after = std::lower_bound(m_matches.begin(), m_matches.end(), m_from);
-    if (after != m_matches.end()) {
-        m_choosing = false;
-        setCurrent(after - m_matches.begin());
-    } else if (m_searchedLines >= m_choosingUntil) {
-        // Nothing after the place: the search wraps to the start of the log.
-        m_choosing = false;
-        if (!m_matches.empty())
-            setCurrent(0);
+    if (!m_runs.empty() &&
+        m_store.lineStart(counted.endLine) - m_store.lineStart(m_runs.back().firstLine) <=
+            RunCharacters) {
+        m_runs.back().endLine = counted.endLine;
+        const auto grown = qsizetype(m_runs.size()) - 1;
+        std::erase_if(m_placed, [grown](const Placed &placed) { return placed.run == grown; });
+    } else {
+        m_runs.push_back({counted.firstLine, counted.endLine, m_count});
     }
+    m_count += counted.count;
+}
+
+qsizetype LogSearch::runCount(qsizetype run) const
+{
+    const qsizetype end =
+        run + 1 < qsizetype(m_runs.size()) ? m_runs[std::size_t(run + 1)].matchesBefore : m_count;
+    return end - m_runs[std::size_t(run)].matchesBefore;
+}
+
+const std::vector<qint64> &LogSearch::startsOf(qsizetype run) const
+{
+    for (const Placed &placed : m_placed)
+        if (placed.run == run)
+            return placed.starts;
+    if (m_placed.size() >= PlacedKept)
+        m_placed.erase(m_placed.begin());
+    Placed &placed = m_placed.emplace_back();
+    placed.run = run;
+    const Run &lines = m_runs[std::size_t(run)];
+    for (qsizetype line = lines.firstLine; line < lines.endLine; ++line)
+        if (accepts(m_store.look(line)))
+            m_matcher->find(m_store.utf8(line), m_store.lineStart(line), placed.starts);
+    return placed.starts;
+}
+
+qint64 LogSearch::matchStart(qsizetype index) const
+{
+    Q_ASSERT(index >= 0 && index < m_count);
+    const auto after =
+        std::upper_bound(m_runs.begin(), m_runs.end(), index,
+                         [](qsizetype i, const Run &run) { return i < run.matchesBefore; });
+    const qsizetype run = (after - m_runs.begin()) - 1;
+    return startsOf(run).at(std::size_t(index - m_runs[std::size_t(run)].matchesBefore));
+}
+
+qint64 LogSearch::matchEnd(qsizetype index) const
+{
+    const qint64 start = matchStart(index);
+    if (!m_pattern.isEmpty())
+        return start + m_pattern.size();
+    return start + m_store.length(m_store.lineAt(start));
+}
+
+qsizetype LogSearch::matchesBefore(qint64 position) const
+{
+    const qsizetype line = m_store.lineAt(position);
+    const auto after =
+        std::upper_bound(m_runs.begin(), m_runs.end(), line,
+                         [](qsizetype l, const Run &run) { return l < run.firstLine; });
+    if (after == m_runs.begin())
+        return 0;
+    const qsizetype run = (after - m_runs.begin()) - 1;
+    const Run &found = m_runs[std::size_t(run)];
+    if (line >= found.endLine)
+        return found.matchesBefore + runCount(run);
+    const std::vector<qint64> &starts = startsOf(run);
+    return found.matchesBefore +
+           (std::lower_bound(starts.begin(), starts.end(), position) - starts.begin());
+}
+
+bool LogSearch::searchedBefore(qint64 position) const
+{
+    return m_searchedLines >= m_choosingUntil || m_store.lineStart(m_searchedLines) >= position;
+}
+
+void LogSearch::choose()
+{
+    const bool complete = m_searchedLines >= m_choosingUntil;
+    const auto chosen = [this](qsizetype index) {
+        m_choosing = false;
+        setCurrent(index);
+    };
+    switch (m_start.choice) {
+    case Choice::Nearest:
+        if (searchedBefore(m_start.from)) {
+            const qsizetype inSight = matchesBefore(m_start.from);
+            if (inSight < m_count && matchStart(inSight) < m_start.to)
+                return chosen(inSight);
+            if (searchedBefore(m_start.to)) {
+                if (inSight > 0)
+                    return chosen(inSight - 1); // the nearest above
+                if (m_count > 0)
+                    return chosen(0); // the first below
+            }
+        }
+        break;
+    case Choice::Forward:
+        if (searchedBefore(m_start.from)) {
+            const qsizetype after = matchesBefore(m_start.from);
+            if (after < m_count)
+                return chosen(after);
+            if (complete && m_count > 0)
+                return chosen(0);
+        }
+        break;
+    case Choice::Backward:
+        if (searchedBefore(m_start.to)) {
+            const qsizetype before = matchesBefore(m_start.to);
+            if (before > 0)
+                return chosen(before - 1);
+            if (complete && m_count > 0)
+                return chosen(m_count - 1);
+        }
+        break;
+    }
+    if (complete)
+        m_choosing = false; // nothing to find in the log as it was
 }
 
 void LogSearch::next()
 {
-    if (m_matches.empty())
+    if (m_count == 0)
         return;
     m_choosing = false;
-    setCurrent(m_current < 0 ? 0 : (m_current + 1) % count());
+    setCurrent(m_current < 0 ? 0 : (m_current + 1) % m_count);
 }
 
 void LogSearch::previous()
 {
-    if (m_matches.empty())
+    if (m_count == 0)
         return;
     m_choosing = false;
-    setCurrent(m_current <= 0 ? count() - 1 : m_current - 1);
+    setCurrent(m_current <= 0 ? m_count - 1 : m_current - 1);
 }
 
 void LogSearch::setCurrent(qsizetype index)
@@ -295,9 +498,16 @@ void LogSearch::setCurrent(qsizetype index)
 std::vector<std::pair<qint64, qint64>> LogSearch::matchesWithin(qint64 from, qint64 to) const
 {
     std::vector<std::pair<qint64, qint64>> within;
-    const qint64 length = matchLength();
-    auto at = std::lower_bound(m_matches.begin(), m_matches.end(), from - length + 1);
-    for (; at != m_matches.end() && *at < to; ++at)
-        within.emplace_back(*at, *at + length);
+    if (m_count == 0)
+        return within;
+    // Matches never cross a line: the first that can reach into the range starts on its line.
+    for (qsizetype i = matchesBefore(m_store.lineStart(m_store.lineAt(from))); i < m_count; ++i) {
+        const qint64 start = matchStart(i);
+        if (start >= to)
+            break;
+        const qint64 end = matchEnd(i);
+        if (end > from || start >= from)
+            within.emplace_back(start, end);
+    }
     return within;
 }

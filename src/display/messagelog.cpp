@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -180,6 +181,15 @@ LogCharAttributes MessageLog::attributesAt(qint64 position) const
     attributes.textColour = look.text;
     attributes.background = look.background;
     return attributes;
+}
+
+std::vector<bool> MessageLog::looksWithBackground(const QColor &background) const
+{
+    std::vector<bool> found;
+    found.reserve(m_looks.size());
+    for (const Look &look : m_looks)
+        found.push_back(look.background.isValid() && look.background == background);
+    return found;
 }
 
 QFont MessageLog::fontOf(const Look &look) const
@@ -361,9 +371,43 @@ void MessageLog::setMarkSource(MarkSource source)
 
 void MessageLog::setHoldView(bool hold)
 {
+    const bool released = m_holdView && !hold;
     m_holdView = hold;
-    if (!hold && m_follow && !m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    if (released) {
+        m_refreshTimer.stop();
+        m_follow = true;
+        refresh();
+    }
+}
+
+std::pair<qint64, qint64> MessageLog::positionsInSight() const
+{
+    const qint64 end = m_store.characterCount();
+    const std::vector<Placed> placed = placedLines();
+    const qreal room = viewport()->height();
+    std::optional<qint64> from;
+    qint64 to = end;
+    for (const Placed &p : placed) {
+        const qint64 start = m_store.lineStart(p.line);
+        for (int i = 0; i < p.layout->lineCount(); ++i) {
+            const QTextLine row = p.layout->lineAt(i);
+            const qreal top = p.top + row.y();
+            if (top + row.height() <= 0)
+                continue; // scrolled past, inside a line taller than the view
+            if (top >= room)
+                return {from.value_or(to), to};
+            if (!from)
+                from = start + row.textStart();
+            // A line's last row takes its line break with it.
+            to = i + 1 == p.layout->lineCount() ? m_store.lineStart(p.line + 1)
+                                                 : start + row.textStart() + row.textLength();
+        }
+        if (p.layout->lineCount() == 0) {
+            from = from.value_or(start);
+            to = m_store.lineStart(p.line + 1);
+        }
+    }
+    return {from.value_or(end), to};
 }
 
 void MessageLog::showPosition(qint64 position)
@@ -647,6 +691,11 @@ void MessageLog::contextMenuEvent(QContextMenuEvent *event)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     menu.addAction(tr("Save Log As\u2026"), this, &MessageLog::saveRequested)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    menu.addSeparator();
+    menu.addAction(tr("Next Alert"), this, &MessageLog::nextAlertRequested)
+        ->setShortcut(QKeySequence(Qt::Key_F8));
+    menu.addAction(tr("Previous Alert"), this, &MessageLog::previousAlertRequested)
+        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
     menu.exec(event->globalPos());
 }
 

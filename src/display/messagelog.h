@@ -77,6 +77,9 @@ public:
     QString lineText(qsizetype line) const { return m_store.text(line); }
     // The font the line's characters are drawn in.
     QFont shownFont(qsizetype line) const { return fontOf(m_looks.at(m_store.look(line))); }
+    // For each of the store's looks, whether it has this background colour; the looks are
+    // counted anew after a clear.
+    std::vector<bool> looksWithBackground(const QColor &background) const;
     qint64 lineStart(qsizetype line) const { return m_store.lineStart(line); }
     qsizetype lineAt(qint64 position) const { return m_store.lineAt(position); }
 
@@ -110,12 +113,19 @@ public:
     // range of positions in sight; no source, no marks.
     using MarkSource = std::function<std::vector<std::pair<qint64, qint64>>(qint64, qint64)>;
     void setMarkSource(MarkSource source);
-    // While held, new lines do not move the view; once let go, the view follows the newest
-    // line again, at once when lines came meanwhile.
+    // While held, new lines do not move the view; once let go, the view returns to the newest
+    // line at once and follows it again.
     void setHoldView(bool hold);
     // Scrolls the row of the character at the position into sight unless it is, also inside
     // a line taller than the view.
     void showPosition(qint64 position);
+    // The positions [from, to) of the rows in sight, a row cut by an edge included.
+    std::pair<qint64, qint64> positionsInSight() const;
+    // The background that lines of a look wear; invalid for the log's own and unknown looks.
+    QColor lookBackground(LogStore::Look look) const
+    {
+        return look < m_looks.size() ? m_looks[look].background : QColor();
+    }
     // Leaves the bottom of the log to a bar laid over it: the rows end above it.
     void setBottomCover(int height);
     // Where that bar goes, in the log's coordinates.
@@ -127,6 +137,8 @@ Q_SIGNALS:
     // Chosen from the context menu.
     void findRequested();
     void saveRequested();
+    void nextAlertRequested();
+    void previousAlertRequested();
     // Each append and each clear, at once; the view itself follows a frame later.
     void linesChanged();
 

@@ -63,7 +63,7 @@ void TestMainForm::created_controlsHaveTheirPlacesAndTexts_data()
     row("PortEdit", {86, 314, 47, 22}, QStringLiteral("88888"), QStringLiteral("1024 ... 19151"));
     row("AlertBox", {311, 344, 22, 22}, {}, QStringLiteral("allow sound"));
     row("StartButton", {267, 314, 66, 22}, QStringLiteral("START"));
-    row("MuteImage", {311, 344, 22, 22}, {}, QStringLiteral("stop sound"));
+    row("MuteImage", {311, 344, 22, 22}, {}, QStringLiteral("stop sound (Esc)"));
     row("DurationBox", {248, 344, 55, 22}, {});
     row("Label3", {188, 344, 56, 22}, QStringLiteral("duration"));
     row("IntervalBox", {125, 344, 55, 22}, {});

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -93,15 +94,28 @@ private Q_SLOTS:
     void find_opensOverTheLogWhileFocusParkedAndEscapeCloses();
     void contextMenu_findAndSaveEntriesOpenTheirUi_data();
     void contextMenu_findAndSaveEntriesOpenTheirUi();
-    void typing_findsFromTheTopLineAndStepsAroundWithWrapping();
+    void typing_choosesTheMatchInSightElseTheNearestAbove_data();
+    void typing_choosesTheMatchInSightElseTheNearestAbove();
+    void steps_nextAndPreviousWrapFromTheFieldAndTheWindow();
     void newLines_whileOpen_raiseTheCountAndLeaveTheView();
     void matchInLineTallerThanView_isScrolledIntoSight();
     void otherMatches_framedKeepingTheClassColour_data();
     void otherMatches_framedKeepingTheClassColour();
-    void doubleClickClear_emptiesTheMatches();
+    void doubleClickClear_emptiesTheMatchesAndKeepsTheFocusInTheField();
+    void newMatch_whenNoneIsCurrent_isSelectedAndShown();
+    void escape_returnsToTheNewestLineAtOnce();
+    void closedBar_movesNeitherTheViewNorTheSelection();
+    void copy_inTheField_takesTheMatchUnlessTheFieldHasASelection();
+    void f3_withTheBarClosed_opensAndFindsTheLastText_data();
+    void f3_withTheBarClosed_opensAndFindsTheLastText();
+    void ctrlF_takesASelectionOfOneLineAtMost_data();
+    void ctrlF_takesASelectionOfOneLineAtMost();
+    void keyboard_altCAndTabStayWithinTheBar();
+    void count_ofMillionsLeavesTheFieldItsWidth();
+    void alertsOnly_matchesAlertLinesAlsoAfterAClear();
     void screenReader_hearsFieldCountAndFoundText();
     void save_ctrlS_proposesDatedNameInHomeThenLastFolder();
-    void save_failure_isOnePlainLogLine();
+    void save_failure_isOnePlainLogLineAndABoxNamingTheFile();
     void slowSave_showsProgressWithCancelAndLeavesNoFile();
 };
 
@@ -187,7 +201,48 @@ void TestFindSave::contextMenu_findAndSaveEntriesOpenTheirUi()
     }
 }
 
-void TestFindSave::typing_findsFromTheTopLineAndStepsAroundWithWrapping()
+void TestFindSave::typing_choosesTheMatchInSightElseTheNearestAbove_data()
+{
+    QTest::addColumn<int>("topLine"); // -1: following the newest line
+    QTest::addColumn<std::vector<int>>("calls");
+    QTest::addColumn<int>("chosen"); // -1: none
+    QTest::addColumn<QString>("count");
+    QTest::newRow("in sight, the first of two") << 100 << std::vector{20, 102, 104, 180} << 102
+                                                << QStringLiteral("2 of 4");
+    QTest::newRow("none in sight: the nearest above")
+        << 100 << std::vector{20, 60, 180} << 60 << QStringLiteral("2 of 3");
+    QTest::newRow("none in sight nor above: the first below")
+        << 100 << std::vector{150, 180} << 150 << QStringLiteral("1 of 2");
+    // A call sent a while ago, looked for from the newest line: the recent one, not the oldest.
+    QTest::newRow("following the newest line")
+        << -1 << std::vector{5, 60, 160} << 160 << QStringLiteral("3 of 3");
+    QTest::newRow("no match") << 100 << std::vector<int>{} << -1 << QStringLiteral("0 of 0");
+}
+
+void TestFindSave::typing_choosesTheMatchInSightElseTheNearestAbove()
+{
+    QFETCH(int, topLine);
+    QFETCH(std::vector<int>, calls);
+    QFETCH(int, chosen);
+    QFETCH(QString, count);
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(200, calls);
+    if (topLine >= 0)
+        f.form.Memo->verticalScrollBar()->setValue(topLine);
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("k1abc"));
+    QCOMPARE(f.countText(), count);
+    if (chosen < 0) {
+        QVERIFY(!f.form.Memo->hasSelection());
+        return;
+    }
+    QCOMPARE(f.selected(), QStringLiteral("K1ABC"));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(chosen));
+    QVERIFY(f.matchInSight());
+}
+
+void TestFindSave::steps_nextAndPreviousWrapFromTheFieldAndTheWindow()
 {
     FormFixture f;
     QVERIFY(f.activate());
@@ -195,11 +250,7 @@ void TestFindSave::typing_findsFromTheTopLineAndStepsAroundWithWrapping()
     f.form.Memo->verticalScrollBar()->setValue(100);
     QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(f.bar.field(), QStringLiteral("k1abc"));
-    // The first match at or after the top line in sight, without regard to case.
-    QCOMPARE(f.selected(), QStringLiteral("K1ABC"));
-    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(120));
-    QCOMPARE(f.countText(), QStringLiteral("2 of 3"));
-    QVERIFY(f.matchInSight());
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(20));
 
     struct Step
     {
@@ -212,8 +263,9 @@ void TestFindSave::typing_findsFromTheTopLineAndStepsAroundWithWrapping()
     QWidget *field = f.bar.field();
     QWidget *parked = f.form.DummyEdit;
     const Step steps[] = {
-        {field, Qt::Key_Return, {}, 180, "3 of 3"},
-        {field, Qt::Key_Enter, Qt::KeypadModifier, 20, "1 of 3"},  // wraps at the end
+        {field, Qt::Key_Return, {}, 120, "2 of 3"},
+        {field, Qt::Key_Enter, Qt::KeypadModifier, 180, "3 of 3"},
+        {field, Qt::Key_Return, {}, 20, "1 of 3"},                 // wraps at the end
         {field, Qt::Key_Return, Qt::ShiftModifier, 180, "3 of 3"}, // and at the start
         {parked, Qt::Key_F3, {}, 20, "1 of 3"},
         {parked, Qt::Key_F3, Qt::ShiftModifier, 180, "3 of 3"},
@@ -245,13 +297,12 @@ void TestFindSave::newLines_whileOpen_raiseTheCountAndLeaveTheView()
     QVERIFY(f.activate());
     f.addLines(300, {10, 150});
     QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
-    // Nothing after the top line in sight, at the end of the log: back to the first.
     QTest::keyClicks(f.bar.field(), QStringLiteral("K1ABC"));
-    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(10));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(150));
     const int top = f.topLine();
 
     f.addLines(100, {320, 350}, 300);
-    QCOMPARE(f.countText(), QStringLiteral("1 of 4"));
+    QCOMPARE(f.countText(), QStringLiteral("2 of 4"));
     QCOMPARE(f.topLine(), top);
     QVERIFY(f.matchInSight());
 
@@ -323,7 +374,7 @@ void TestFindSave::otherMatches_framedKeepingTheClassColour()
     QCOMPARE(pixelsOf(viewport->grab().toImage(), MarkFrame), 0);
 }
 
-void TestFindSave::doubleClickClear_emptiesTheMatches()
+void TestFindSave::doubleClickClear_emptiesTheMatchesAndKeepsTheFocusInTheField()
 {
     FormFixture f;
     QVERIFY(f.activate());
@@ -331,11 +382,260 @@ void TestFindSave::doubleClickClear_emptiesTheMatches()
     QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(f.bar.field(), QStringLiteral("K1ABC"));
     QCOMPARE(f.countText(), QStringLiteral("1 of 2"));
-    f.form.MemoDblClick();
+    QTest::mouseDClick(f.form.Memo->viewport(), Qt::LeftButton, {},
+                       f.form.Memo->viewport()->rect().center());
+    QCOMPARE(f.form.Memo->lineCount(), qsizetype(0));
     QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
     QCOMPARE(f.bar.search().count(), 0);
-    f.addLines(3, {1});
-    QCOMPARE(f.countText(), QStringLiteral("0 of 1"));
+    QCOMPARE(QApplication::focusWidget(), f.bar.field());
+    // Nothing was current: the first new match is, selected; Enter and typing reach the field.
+    f.addLines(6, {1, 4});
+    QCOMPARE(f.countText(), QStringLiteral("1 of 2"));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.countText(), QStringLiteral("2 of 2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QCOMPARE(f.bar.field()->text(), QStringLiteral("K1ABCx"));
+}
+
+void TestFindSave::newMatch_whenNoneIsCurrent_isSelectedAndShown()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(300, {40});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("vk2rare"));
+    QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
+    QVERIFY(f.bar.showsNoMatch());
+    const QColor plainBase = f.bar.palette().color(QPalette::Base);
+    QVERIFY(f.bar.field()->palette().color(QPalette::Base) != plainBase);
+    // The user looks at older lines meanwhile; the held view keeps them.
+    f.form.Memo->verticalScrollBar()->setValue(20);
+
+    f.form.AddPlainLine(QStringLiteral("134600 -3 1500 ~ VK2RARE DL1XYZ R-05"));
+    f.addLines(30, {}, 301);
+    QCOMPARE(f.countText(), QStringLiteral("1 of 1"));
+    QCOMPARE(f.selected(), QStringLiteral("VK2RARE"));
+    QVERIFY(f.matchInSight());
+    QVERIFY(!f.bar.showsNoMatch());
+    QCOMPARE(f.bar.field()->palette().color(QPalette::Base), plainBase);
+    // A further match raises the count and leaves the current one.
+    const int top = f.topLine();
+    f.form.AddPlainLine(QStringLiteral("134615 -3 1500 ~ VK2RARE DL1XYZ RR73"));
+    f.addLines(1, {}, 400);
+    QCOMPARE(f.countText(), QStringLiteral("1 of 2"));
+    QCOMPARE(f.topLine(), top);
+}
+
+void TestFindSave::escape_returnsToTheNewestLineAtOnce()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(300, {10});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("K1ABC"));
+    QVERIFY(f.topLine() < 20);
+    QTest::keyClick(f.bar.field(), Qt::Key_Escape);
+    // No line has come since: the view is back all the same, without waiting for one.
+    QCOMPARE(f.topLine(), f.form.Memo->verticalScrollBar()->maximum());
+}
+
+void TestFindSave::closedBar_movesNeitherTheViewNorTheSelection()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    // Enough for the search to run on its worker.
+    for (int i = 0; i < 100'000; ++i)
+        f.form.Memo->addPlainLine(i == 500 ? QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42")
+                                           : QStringLiteral("134500 -12  1234 ~ CQ W9XYZ FN42"));
+    QTest::qWait(40);
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    // Closed before the search could hand anything back.
+    f.bar.field()->setText(QStringLiteral("k1abc"));
+    QTest::keyClick(f.bar.field(), Qt::Key_Escape);
+    QVERIFY(!f.bar.isOpen());
+    const int top = f.topLine();
+    QCOMPARE(top, f.form.Memo->verticalScrollBar()->maximum());
+    const qint64 mine = f.form.Memo->lineStart(99'990);
+    f.form.Memo->setSelection(mine, mine + 6);
+    QTest::qWait(100);
+    QCOMPARE(f.topLine(), top);
+    QCOMPARE(f.form.Memo->selectionRange(), std::pair(mine, mine + 6));
+    QCOMPARE(f.bar.search().count(), 0);
+
+    // Nor after a clear, when the log fills again.
+    f.form.MemoDblClick();
+    f.addLines(700, {500});
+    QTest::qWait(40);
+    QVERIFY(!f.form.Memo->hasSelection());
+    QCOMPARE(f.topLine(), f.form.Memo->verticalScrollBar()->maximum());
+}
+
+void TestFindSave::copy_inTheField_takesTheMatchUnlessTheFieldHasASelection()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(10, {4});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("k1a"));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(f.bar.field(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("K1A"));
+    // The field's own selection is what the user means to copy.
+    f.bar.field()->selectAll();
+    QTest::keyClick(f.bar.field(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("k1a"));
+}
+
+void TestFindSave::f3_withTheBarClosed_opensAndFindsTheLastText_data()
+{
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<int>("line");
+    // From the view on lines 100 and after: the next is below it, the previous above.
+    QTest::newRow("F3: the next") << false << 120;
+    QTest::newRow("Shift+F3: the previous") << true << 20;
+}
+
+void TestFindSave::f3_withTheBarClosed_opensAndFindsTheLastText()
+{
+    QFETCH(bool, backwards);
+    QFETCH(int, line);
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(200, {20, 120, 180});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("k1abc"));
+    QTest::keyClick(f.bar.field(), Qt::Key_Escape);
+    f.form.Memo->verticalScrollBar()->setValue(100);
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F3, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QVERIFY(f.bar.isOpen());
+    QCOMPARE(f.bar.field()->text(), QStringLiteral("k1abc"));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(line));
+    QVERIFY(f.matchInSight());
+}
+
+void TestFindSave::ctrlF_takesASelectionOfOneLineAtMost_data()
+{
+    QTest::addColumn<int>("fromLine");
+    QTest::addColumn<int>("fromColumn");
+    QTest::addColumn<int>("toLine");
+    QTest::addColumn<int>("toColumn");
+    QTest::addColumn<QString>("field");
+    const QString before = QStringLiteral("earlier");
+    QTest::newRow("a call") << 3 << 22 << 3 << 27 << QStringLiteral("K1ABC");
+    QTest::newRow("a whole line with its break")
+        << 3 << 0 << 4 << 0 << QStringLiteral("134503 -12  1234 ~ CQ K1ABC FN42");
+    QTest::newRow("over two lines") << 3 << 22 << 4 << 5 << before;
+    QTest::newRow("nothing selected") << 3 << 0 << 3 << 0 << before;
+}
+
+void TestFindSave::ctrlF_takesASelectionOfOneLineAtMost()
+{
+    QFETCH(int, fromLine);
+    QFETCH(int, fromColumn);
+    QFETCH(int, toLine);
+    QFETCH(int, toColumn);
+    QFETCH(QString, field);
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(10, {3});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    f.bar.field()->setText(QStringLiteral("earlier"));
+    QTest::keyClick(f.bar.field(), Qt::Key_Escape);
+    f.form.Memo->setSelection(f.form.Memo->lineStart(fromLine) + fromColumn,
+                              f.form.Memo->lineStart(toLine) + toColumn);
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(f.bar.field()->text(), field);
+    // Searched as if typed.
+    if (field != QLatin1String("earlier"))
+        QCOMPARE(f.countText(), QStringLiteral("1 of 1"));
+}
+
+void TestFindSave::keyboard_altCAndTabStayWithinTheBar()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(10, {3});
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(f.bar.field(), QStringLiteral("k1abc"));
+    QCOMPARE(f.countText(), QStringLiteral("1 of 1"));
+    // A mnemonic clicks its box as a click does, after showing it pressed.
+    QTest::keyClick(f.bar.field(), Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(f.bar.matchCase()->isChecked());
+    QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
+    QTest::keyClick(f.bar.field(), Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(f.bar.alertsOnly()->isChecked());
+    QCOMPARE(QApplication::focusWidget(), f.bar.field());
+
+    const QStringList forward{QStringLiteral("MatchCaseBox"), QStringLiteral("AlertsOnlyBox"),
+                              QStringLiteral("FindPrevious"), QStringLiteral("FindNext"),
+                              QStringLiteral("FindClose"),    QStringLiteral("FindEdit")};
+    for (const QString &name : forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), name);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("FindClose"));
+    // A control reached by Tab works from the keyboard: Space on the close button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(!f.bar.isOpen());
+}
+
+void TestFindSave::count_ofMillionsLeavesTheFieldItsWidth()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    auto *count = f.form.findChild<QLabel *>(QStringLiteral("FindCount"));
+    const int fieldWidth = f.bar.field()->width();
+    QVERIFY2(fieldWidth >= f.bar.width() / 2, qPrintable(QString::number(fieldWidth)));
+    count->setText(QStringLiteral("12345678 of 35000000"));
+    QApplication::processEvents();
+    QCOMPARE(f.bar.field()->width(), fieldWidth);
+    QVERIFY(count->contentsRect().width() >=
+            count->fontMetrics().horizontalAdvance(count->text()));
+    QVERIFY(f.bar.rect().contains(count->geometry()));
+}
+
+void TestFindSave::alertsOnly_matchesAlertLinesAlsoAfterAClear()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    const auto add = [&f](LineClass lineClass, const QString &line) {
+        AddColoredLine(*f.form.Memo, line, LineTextColour, LineBackground(lineClass),
+                       f.form.state().logFontSize);
+    };
+    const QString alert1 = QStringLiteral("134500 -5  800 ~ K1ABC W9XYZ -07");
+    const QString alert2 = QStringLiteral("134515 -5  800 ~ DL1ABC W9XYZ -09");
+    add(LineClass::Cq, QStringLiteral("134500 -12 1234 ~ CQ K1ABC FN42"));
+    add(LineClass::Alert, alert1);
+    add(LineClass::Plain, QStringLiteral("134500 -3  900 ~ W9XYZ K1ABC R-12"));
+    add(LineClass::Alert, alert2);
+    f.form.AddPlainLine(QStringLiteral("Error: port in use"));
+    QTest::qWait(40);
+    QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    f.bar.alertsOnly()->setChecked(true);
+    // An empty field: every alert line is a match, as a whole, and the count counts them.
+    QCOMPARE(f.countText(), QStringLiteral("1 of 2"));
+    QCOMPARE(f.selected(), alert1);
+    QTest::keyClick(f.bar.field(), Qt::Key_Return);
+    QCOMPARE(f.selected(), alert2);
+    QTest::keyClick(f.bar.field(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), alert2);
+    // With text: the alert lines that hold it.
+    QTest::keyClicks(f.bar.field(), QStringLiteral("k1abc"));
+    QCOMPARE(f.countText(), QStringLiteral("1 of 1"));
+    QCOMPARE(f.form.Memo->lineAt(f.form.Memo->selectionRange().first), qsizetype(1));
+
+    // After a clear the log numbers its looks anew: the alert look comes first this time.
+    f.form.MemoDblClick();
+    f.bar.field()->clear();
+    add(LineClass::Alert, alert2);
+    add(LineClass::Cq, QStringLiteral("134530 -12 1234 ~ CQ K1ABC FN42"));
+    add(LineClass::Alert, alert1);
+    QTest::qWait(40);
+    QCOMPARE(f.bar.search().count(), 2);
+    QCOMPARE(f.bar.search().matchStart(1), f.form.Memo->lineStart(2));
 }
 
 void TestFindSave::screenReader_hearsFieldCountAndFoundText()
@@ -380,7 +680,8 @@ void TestFindSave::save_ctrlS_proposesDatedNameInHomeThenLastFolder()
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("Text (*.txt)")});
+    QCOMPARE(dialog->nameFilters(),
+             (QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("All files (*)")}));
     QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(f.home.path()).canonicalPath());
     QCOMPARE(QFileInfo(dialog->selectedFiles().value(0)).fileName(),
              QStringLiteral("mirelox-log-2026-12-15-2130.txt"));
@@ -408,22 +709,38 @@ void TestFindSave::save_ctrlS_proposesDatedNameInHomeThenLastFolder()
     QCOMPARE(f.form.findChildren<QFileDialog *>().size(), 1); // built once
 }
 
-void TestFindSave::save_failure_isOnePlainLogLine()
+void TestFindSave::save_failure_isOnePlainLogLineAndABoxNamingTheFile()
 {
     FormFixture f;
     QVERIFY(f.activate());
     f.addLines(5);
     QSignalSpy finished(f.form.logSaving(), &LogSaving::finished);
+    QSignalSpy failed(f.form.logSaving(), &LogSaving::failed);
     const QString path = f.home.filePath(QStringLiteral("no such folder/log.txt"));
     f.form.logSaving()->saveTo(path);
     QVERIFY(finished.wait(10'000));
     QCOMPARE(f.form.Memo->lineCount(), qsizetype(6));
-    const QString line = f.form.Memo->lineText(5);
-    QVERIFY2(line.startsWith(QLatin1String("Error: log not saved: ")) &&
-                 line.size() > QLatin1String("Error: log not saved: ").size(),
-             qPrintable(line));
+    QCOMPARE(failed.size(), 1);
+    const QString reason = failed.first().at(0).toString();
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(failed.first().at(1).toString(), path);
+    QCOMPARE(f.form.Memo->lineText(5),
+             QStringLiteral("Error: log not saved: \"%1\": %2").arg(path, reason));
     QCOMPARE(f.form.Memo->attributesAt(f.form.Memo->lineStart(5)).background, QColor());
     QVERIFY(!QFile::exists(path));
+
+    // Where the user is looking: over the window, with the file and the reason, and the window
+    // goes on logging under it.
+    auto *box = f.form.findChild<QMessageBox *>(QStringLiteral("SaveFailureBox"));
+    QVERIFY(box);
+    QTRY_VERIFY(box->isVisible());
+    QCOMPARE(box->icon(), QMessageBox::Warning);
+    QVERIFY2(box->text().contains(path), qPrintable(box->text()));
+    QCOMPARE(box->informativeText(), reason);
+    f.addLines(1, {}, 5);
+    QCOMPARE(f.form.Memo->lineCount(), qsizetype(7));
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(!f.form.findChild<QMessageBox *>(QStringLiteral("SaveFailureBox")));
 }
 
 void TestFindSave::slowSave_showsProgressWithCancelAndLeavesNoFile()

@@ -1,5 +1,6 @@
 #include "display/logexport.h"
 #include "display/messagelog.h"
+#include "support/slowmount.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +26,26 @@ std::pair<bool, QString> waitForEnd(QSignalSpy &finished)
     return {finished.first().at(0).toBool(), finished.first().at(1).toString()};
 }
 
+bool write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The size of the save's temporary file beside the target; -1 while there is none.
+qint64 temporarySize(const QString &folder, const QString &target)
+{
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        if (entry.fileName() != target)
+            return entry.size();
+    return -1;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
 void fill(MessageLog &log, qsizetype lines)
 {
     for (qsizetype i = 0; i < lines; ++i)
@@ -45,6 +66,8 @@ private Q_SLOTS:
     void save_takesTheLinesPresentWhenItStarts();
     void cancel_leavesAnExistingFileAsItWasAndNoOtherFile();
     void failure_reportsTheReasonAndLeavesNoFile();
+    void cancel_duringTheFinalSyncOfASlowDisk_keepsTheOldFile();
+    void cancelAndWait_onASlowMount_returnsWithTheTemporaryFileGone();
 };
 
 void TestLogExport::save_writesWhatSelectAllAndCopyGive_data()
@@ -175,6 +198,59 @@ void TestLogExport::failure_reportsTheReasonAndLeavesNoFile()
     QVERIFY(!savedOverFolder);
     QVERIFY(!folderReason.isEmpty());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+void TestLogExport::cancel_duringTheFinalSyncOfASlowDisk_keepsTheOldFile()
+{
+    // Every sync takes three seconds, as on a slow memory stick or network share; the file
+    // system keeps no unnamed temporary file, so the save's one shows beside the target.
+    SlowMount mount(QStringLiteral("fsync,fdatasync"), QStringLiteral("delay_enter=3000000"));
+    REQUIRE_SLOW_MOUNT(mount);
+    MessageLog log;
+    fill(log, 2000);
+    const QByteArray whole = log.text().toUtf8();
+    const QByteArray old("yesterday's log\n");
+    const QString name = QStringLiteral("log.txt");
+    QVERIFY(write(mount.file(name), old));
+
+    LogExport save;
+    QSignalSpy finished(&save, &LogExport::finished);
+    QSignalSpy progress(&save, &LogExport::progress);
+    QVERIFY(save.start(log.store(), mount.path(name)));
+    // Every byte is in the temporary file: the sync follows at once, and it lasts.
+    QVERIFY(QTest::qWaitFor([&] { return temporarySize(mount.files(), name) == whole.size(); },
+                            20'000));
+    QTest::qWait(300);
+    QVERIFY(save.isRunning());
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).value<qsizetype>(), qsizetype(2000)); // the bar shows 100 %
+    save.cancel();
+    QCOMPARE(waitForEnd(finished), std::make_pair(false, QString()));
+    QCOMPARE(contents(mount.file(name)), old);
+    QCOMPARE(filesIn(mount.files()), QStringList{name});
+}
+
+void TestLogExport::cancelAndWait_onASlowMount_returnsWithTheTemporaryFileGone()
+{
+    // Two milliseconds for every write of the mount's server, a few pages each.
+    SlowMount mount(QStringLiteral("pwrite64"), QStringLiteral("delay_exit=2000"));
+    REQUIRE_SLOW_MOUNT(mount);
+    MessageLog log;
+    fill(log, 100'000);
+    LogExport save;
+    QSignalSpy finished(&save, &LogExport::finished);
+    QVERIFY(save.start(log.store(), mount.path(QStringLiteral("log.txt"))));
+    QVERIFY(QTest::qWaitFor([&] { return temporarySize(mount.files(), QStringLiteral("log.txt")) > 0; },
+                            20'000));
+    // As the program does on its way out: nothing runs after this but the process's end.
+    save.cancelAndWait();
+    QVERIFY(!save.isRunning());
+    QCOMPARE(filesIn(mount.files()), QStringList{});
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(waitForEnd(finished), std::make_pair(false, QString()));
+    // The worker's own news of its end comes late and is not told twice.
+    QTest::qWait(100);
+    QCOMPARE(finished.size(), 1);
 }
 
 QTEST_MAIN(TestLogExport)

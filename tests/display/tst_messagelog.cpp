@@ -785,9 +785,11 @@ void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.log.viewport()->mapToGlobal(at));
     QApplication::sendEvent(f.log.viewport(), &event);
 
-    QCOMPARE(offered,
-             (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All"), QString(),
-                          QStringLiteral("Find\u2026"), QStringLiteral("Save Log As\u2026")}));
+    QCOMPARE(
+        offered,
+        (QStringList{QStringLiteral("Copy"), QStringLiteral("Select All"), QString(),
+                     QStringLiteral("Find\u2026"), QStringLiteral("Save Log As\u2026"), QString(),
+                     QStringLiteral("Next Alert"), QStringLiteral("Previous Alert")}));
     QVERIFY(copyEnabled);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("AB1CD"));
 }

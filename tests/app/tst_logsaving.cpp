@@ -1,0 +1,70 @@
+#include "app/logsaving.h"
+#include "app/mainform.h"
+#include "display/messagelog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestLogSaving : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void close_duringASave_cancelsItLeavingNoFileAndCloses();
+};
+
+void TestLogSaving::close_duringASave_cancelsItLeavingNoFileAndCloses()
+{
+    // The close stores the settings in the working directory: a folder of the test's own.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(home.path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+
+    TMainForm form;
+    const QString line = QStringLiteral("134500 -12  1234 ~ CQ W9XYZ FN42");
+    for (int i = 0; i < 300'000; ++i)
+        form.Memo->addPlainLine(line);
+    LogSaving &saving = *form.logSaving();
+    // Any save counts as slow here, so that the progress shows before this one ends.
+    saving.setProgressDelay(0);
+    const QString path = home.filePath(QStringLiteral("evening.txt"));
+    const auto progressShown = [&] {
+        return saving.progressDialog() && saving.progressDialog()->isVisible();
+    };
+    // The close races with the end of the save, which a stalled machine may reach first; then
+    // the whole log is saved and the round is tried again.
+    bool closedDuringTheSave = false;
+    for (int attempt = 0; attempt < 5 && !closedDuringTheSave; ++attempt) {
+        QFile::remove(path);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        saving.saveTo(path);
+        QVERIFY(QTest::qWaitFor([&] { return progressShown() || !saving.isSaving(); }, 10'000));
+        if (!progressShown())
+            continue;
+        // A modal window would have the window's close button ignored: the window system's
+        // close request never reaches a window that a modal one blocks.
+        QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+        QVERIFY(form.close());
+        QVERIFY(!form.isVisible());
+        QVERIFY(!saving.progressDialog());
+        // As the program does once its window is closed, before it ends.
+        saving.cancelAndWait();
+        QVERIFY(!saving.isSaving());
+        closedDuringTheSave = !QFile::exists(path);
+    }
+    QVERIFY(closedDuringTheSave);
+    // No partial file beside the settings the close stored.
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Mirelox_Monitor.set")});
+}
+
+QTEST_MAIN(TestLogSaving)
+#include "tst_logsaving.moc"
