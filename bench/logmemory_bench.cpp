@@ -124,8 +124,7 @@ int main(int argc, char **argv)
         bytes += message.line.size();
         const auto wall = std::chrono::steady_clock::now();
         const auto cpu = threadCpuTime();
-        AddColoredLine(log, line, LineTextColour, LineBackground(message.lineClass),
-                       LogFontSize);
+        AddColoredLine(log, line, LineTextColour, LineBackground(message.lineClass), LogFontSize);
         longestCpu = std::max(longestCpu, threadCpuTime() - cpu);
         appendWallUs[std::size_t(i)] =
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - wall)
@@ -179,9 +178,10 @@ int main(int argc, char **argv)
                 percentile(0.5), percentile(0.9999), sorted.back() / 1000, ms(longestCpu));
     std::printf("  frame after a jump to a far place (wall): top of the log %.2f ms; %d jumps: "
                 "median %.2f ms, worst %.2f ms\n",
-                topFrame, Jumps, median(frames), frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()));
+                topFrame, Jumps, median(frames),
+                frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end()));
     std::printf("  clear: %.1f MB after, %.1f%% of the lines' memory given back\n",
-                afterClear / 1e6, 100.0 * double(withLines - afterClear) / double(withLines - before));
+                afterClear / 1e6,
+                100.0 * double(withLines - afterClear) / double(withLines - before));
     return 0;
 }
-

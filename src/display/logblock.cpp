@@ -89,8 +89,8 @@ std::size_t LogBlock::cost(std::size_t utf8Bytes)
 
 bool LogBlock::fits(std::size_t utf8Bytes) const
 {
-    return !m_compressed && m_textBytes + SlotBytes * std::size_t(m_lines) + cost(utf8Bytes) <=
-                                m_memory.size();
+    return !m_compressed &&
+           m_textBytes + SlotBytes * std::size_t(m_lines) + cost(utf8Bytes) <= m_memory.size();
 }
 
 void LogBlock::append(QByteArrayView utf8)
@@ -119,11 +119,11 @@ std::shared_ptr<LogBlock> LogBlock::compressed(ZSTD_CCtx *context) const
 {
     Q_ASSERT(!m_compressed);
     const PageMapping scratch(ZSTD_compressBound(m_textBytes));
-    const std::size_t size =
-        context ? ZSTD_compressCCtx(context, scratch.data(), scratch.size(), m_memory.data(),
-                                    m_textBytes, CompressionLevel)
-                : ZSTD_compress(scratch.data(), scratch.size(), m_memory.data(), m_textBytes,
-                                CompressionLevel);
+    const std::size_t size = context
+                                 ? ZSTD_compressCCtx(context, scratch.data(), scratch.size(),
+                                                     m_memory.data(), m_textBytes, CompressionLevel)
+                                 : ZSTD_compress(scratch.data(), scratch.size(), m_memory.data(),
+                                                 m_textBytes, CompressionLevel);
     // Only a copy that saves pages is worth a decompression at each read.
     if (ZSTD_isError(size) || pageRounded(size) >= pageRounded(m_textBytes))
         return nullptr;

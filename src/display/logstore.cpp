@@ -110,9 +110,9 @@ std::size_t LogLines::blockOf(qsizetype line) const
     if (last < m_blocks.size() && m_blocks[last].firstLine <= line &&
         (last + 1 == m_blocks.size() || line < m_blocks[last + 1].firstLine))
         return last;
-    const auto after = std::upper_bound(
-        m_blocks.begin(), m_blocks.end(), line,
-        [](qsizetype l, const BlockEntry &entry) { return l < entry.firstLine; });
+    const auto after =
+        std::upper_bound(m_blocks.begin(), m_blocks.end(), line,
+                         [](qsizetype l, const BlockEntry &entry) { return l < entry.firstLine; });
     m_lastBlock = std::size_t(after - m_blocks.begin()) - 1;
     return m_lastBlock;
 }
@@ -122,7 +122,8 @@ quint32 LogLines::positionInBlock(qsizetype line) const
     const auto at = std::size_t(line);
     quint32 position = 0;
     std::memcpy(&position,
-                m_index[at / LinesPerIndexPiece]->data() + at % LinesPerIndexPiece * sizeof position,
+                m_index[at / LinesPerIndexPiece]->data() +
+                    at % LinesPerIndexPiece * sizeof position,
                 sizeof position);
     return position;
 }
@@ -177,7 +178,8 @@ qsizetype LogLines::lineAt(qint64 position) const
     const auto block = std::size_t(after - m_blocks.begin()) - 1;
     const qint64 inBlock = position - m_blocks[block].characterStart;
     qsizetype low = m_blocks[block].firstLine;
-    qsizetype high = (block + 1 < m_blocks.size() ? m_blocks[block + 1].firstLine : m_lineCount) - 1;
+    qsizetype high =
+        (block + 1 < m_blocks.size() ? m_blocks[block + 1].firstLine : m_lineCount) - 1;
     while (low < high) {
         const qsizetype middle = low + (high - low + 1) / 2;
         if (positionInBlock(middle) <= inBlock)

@@ -11,7 +11,8 @@
 
 namespace {
 
-// Lines of bytes no compressor can shorten, a datagram's largest, as a hostile sender may send.
+// Lines of printable noise, each a datagram's largest, as a hostile sender may send: they
+// compress to little less than their size.
 QStringList noiseLines(int count)
 {
     QRandomGenerator random(7);
@@ -74,8 +75,8 @@ void TestLogStore::append_keepsEveryLineWithItsLookInOrder()
     QFETCH(QStringList, lines);
     LogStore store;
     // Enough rounds to spill over several blocks of text and of index.
-    const int rounds = int(std::clamp<qsizetype>(4'000'000 / (lines.join(QString()).size() + 1),
-                                                 3, 20'000));
+    const int rounds =
+        int(std::clamp<qsizetype>(4'000'000 / (lines.join(QString()).size() + 1), 3, 20'000));
     for (int round = 0; round < rounds; ++round)
         for (qsizetype i = 0; i < lines.size(); ++i)
             store.append(lines.at(i), LogStore::Look((round + i) % 5));
@@ -214,7 +215,9 @@ void TestLogStore::snapshot_readsTheSameLinesAfterMoreLinesAndAClear()
 void TestLogStore::snapshot_readsOnAnotherThreadWhileTheStoreGrowsAndCompresses()
 {
     LogStore store;
-    const auto lineText = [](int i) { return QStringLiteral("%1 ~ CQ K%2ABC FN42").arg(i).arg(i % 7); };
+    const auto lineText = [](int i) {
+        return QStringLiteral("%1 ~ CQ K%2ABC FN42").arg(i).arg(i % 7);
+    };
     constexpr int Taken = 150'000;
     for (int i = 0; i < Taken; ++i)
         store.append(lineText(i), LogStore::Look(i % 4));
@@ -246,14 +249,18 @@ void TestLogStore::settle_compressesRepetitiveLinesAndLeavesNoiseAsItIs()
     LogStore decoded;
     qint64 bytes = 0;
     for (int i = 0; i < 100'000; ++i) {
-        const QString line =
-            QStringLiteral("%1 %2 %3 ~ CQ K%4ABC FN42").arg(130'000 + i % 5'000).arg(-(i % 24)).arg(i % 3'000).arg(i % 10);
+        const QString line = QStringLiteral("%1 %2 %3 ~ CQ K%4ABC FN42")
+                                 .arg(130'000 + i % 5'000)
+                                 .arg(-(i % 24))
+                                 .arg(i % 3'000)
+                                 .arg(i % 10);
         bytes += line.size();
         decoded.append(line, 0);
     }
     decoded.settle();
-    QVERIFY2(qint64(decoded.heldBytes()) < bytes / 2,
-             qPrintable(QStringLiteral("%1 bytes held for %2").arg(decoded.heldBytes()).arg(bytes)));
+    QVERIFY2(
+        qint64(decoded.heldBytes()) < bytes / 2,
+        qPrintable(QStringLiteral("%1 bytes held for %2").arg(decoded.heldBytes()).arg(bytes)));
 
     // Text always compresses a little, being UTF-8; random bytes do not at all.
     QRandomGenerator random(11);
@@ -301,7 +308,8 @@ void TestLogStore::clear_whileBlocksAreBeingCompressedKeepsOnlyTheNewLines()
     LogStore store;
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 100'000; ++i)
-            store.append(QStringLiteral("round %1 line %2").arg(round).arg(i), LogStore::Look(round));
+            store.append(QStringLiteral("round %1 line %2").arg(round).arg(i),
+                         LogStore::Look(round));
         store.clear();
     }
     QString whole;
@@ -326,11 +334,12 @@ void TestLogStore::clear_givesTheMemoryBack()
     {
         LogStore store;
         for (int i = 0; i < 500'000; ++i)
-            store.append(QStringLiteral("%1 -12      1234 ~ CQ K1ABC FN42 and some more text").arg(i), 1);
+            store.append(
+                QStringLiteral("%1 -12      1234 ~ CQ K1ABC FN42 and some more text").arg(i), 1);
         store.settle();
         // Compressed, at least the index's few bytes a line.
         QVERIFY(residentBytes() - before > 500'000 * 6);
-        store.text(0);
+        store.text(0); // a decompressed block is held too
         store.clear();
         QVERIFY2(residentBytes() - before < 2'000'000,
                  qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)));
