@@ -2,7 +2,8 @@
 
 #include <QtGlobal>
 
-#include <zstd.h>
+#include <lz4.h>
+#include <lz4hc.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,9 +14,10 @@
 
 namespace {
 
-// The level that compresses a megabyte of decoder lines in a few milliseconds; the higher ones
-// win a few percent for several times the work, on machines that run the decoder too.
-constexpr int CompressionLevel = 1;
+// LZ4's high-compression mode: compressing takes a few tens of milliseconds a block, on a thread
+// of its own and once every few hours of a busy band, while decompressing, which every find,
+// save and jump far back pays, runs at gigabytes a second.
+constexpr int CompressionLevel = LZ4HC_CLEVEL_DEFAULT;
 constexpr std::size_t SlotBytes = sizeof(quint32);
 
 std::size_t pageRounded(std::size_t bytes)
@@ -115,20 +117,23 @@ QByteArrayView LogBlock::line(qsizetype index) const
     return readRecord(m_memory.data() + offset);
 }
 
-std::shared_ptr<LogBlock> LogBlock::compressed(ZSTD_CCtx *context) const
+std::shared_ptr<LogBlock> LogBlock::compressed() const
 {
     Q_ASSERT(!m_compressed);
-    const PageMapping scratch(ZSTD_compressBound(m_textBytes));
-    const std::size_t size = context
-                                 ? ZSTD_compressCCtx(context, scratch.data(), scratch.size(),
-                                                     m_memory.data(), m_textBytes, CompressionLevel)
-                                 : ZSTD_compress(scratch.data(), scratch.size(), m_memory.data(),
-                                                 m_textBytes, CompressionLevel);
-    // Only a copy that saves pages is worth a decompression at each read.
-    if (ZSTD_isError(size) || pageRounded(size) >= pageRounded(m_textBytes))
+    if (m_textBytes > std::size_t(LZ4_MAX_INPUT_SIZE))
         return nullptr;
-    std::shared_ptr<LogBlock> copy(new LogBlock(size, *this));
-    std::memcpy(copy->m_memory.data(), scratch.data(), size);
+    const int bytes = int(m_textBytes);
+    // Mapped rather than taken from the heap, so that nothing of a compression stays behind.
+    const PageMapping state{std::size_t(LZ4_sizeofStateHC())};
+    const PageMapping scratch(std::size_t(LZ4_compressBound(bytes)));
+    const int size = LZ4_compress_HC_extStateHC(
+        state.data(), reinterpret_cast<const char *>(m_memory.data()),
+        reinterpret_cast<char *>(scratch.data()), bytes, int(scratch.size()), CompressionLevel);
+    // Only a copy that saves pages is worth a decompression at each read.
+    if (size <= 0 || pageRounded(std::size_t(size)) >= pageRounded(m_textBytes))
+        return nullptr;
+    std::shared_ptr<LogBlock> copy(new LogBlock(std::size_t(size), *this));
+    std::memcpy(copy->m_memory.data(), scratch.data(), std::size_t(size));
     return copy;
 }
 
@@ -152,14 +157,15 @@ public:
 
     std::size_t capacity() const { return m_memory.size(); }
 
-    void fill(const LogBlock &block, ZSTD_DCtx *context)
+    void fill(const LogBlock &block)
     {
         Q_ASSERT(bytesFor(block) <= capacity());
-        const std::size_t size = ZSTD_decompressDCtx(context, m_memory.data(), block.m_rawBytes,
-                                                     block.m_memory.data(), block.m_textBytes);
-        // The frame was made in this process from these very bytes.
-        if (ZSTD_isError(size) || size != block.m_rawBytes)
-            qFatal("A block of the log does not decompress: %s", ZSTD_getErrorName(size));
+        const int size = LZ4_decompress_safe(reinterpret_cast<const char *>(block.m_memory.data()),
+                                             reinterpret_cast<char *>(m_memory.data()),
+                                             int(block.m_textBytes), int(block.m_rawBytes));
+        // The block was compressed in this process from these very bytes.
+        if (size < 0 || std::size_t(size) != block.m_rawBytes)
+            qFatal("A block of the log does not decompress");
         m_offsets = reinterpret_cast<quint32 *>(m_memory.data() + offsetsAt(block));
         const std::byte *at = m_memory.data();
         for (qsizetype i = 0; i < block.m_lines; ++i) {
@@ -182,26 +188,6 @@ private:
     PageMapping m_memory;
     quint32 *m_offsets = nullptr;
 };
-
-void LogBlockCache::FreeDecompressor::operator()(ZSTD_DCtx_s *context) const
-{
-    ZSTD_freeDCtx(context);
-}
-
-LogBlockCache::LogBlockCache() = default;
-LogBlockCache::~LogBlockCache() = default;
-
-LogBlockCache::LogBlockCache(const LogBlockCache &other)
-    : m_slots(other.m_slots), m_reads(other.m_reads)
-{
-}
-
-LogBlockCache &LogBlockCache::operator=(const LogBlockCache &other)
-{
-    m_slots = other.m_slots;
-    m_reads = other.m_reads;
-    return *this;
-}
 
 QByteArrayView LogBlockCache::line(const std::shared_ptr<LogBlock> &block, qsizetype index)
 {
@@ -229,9 +215,7 @@ QByteArrayView LogBlockCache::line(const std::shared_ptr<LogBlock> &block, qsize
             slot->decoded.reset(); // first, so that a reader holds at most this many at once
             slot->decoded = std::make_shared<Decoded>(bytes);
         }
-        if (!m_context)
-            m_context.reset(ZSTD_createDCtx());
-        slot->decoded->fill(*block, m_context.get());
+        slot->decoded->fill(*block);
         slot->block = block;
     }
     slot->used = m_reads;
@@ -241,5 +225,4 @@ QByteArrayView LogBlockCache::line(const std::shared_ptr<LogBlock> &block, qsize
 void LogBlockCache::clear()
 {
     m_slots = {};
-    m_context.reset();
 }

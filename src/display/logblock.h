@@ -6,9 +6,6 @@
 #include <cstddef>
 #include <memory>
 
-struct ZSTD_CCtx_s;
-struct ZSTD_DCtx_s;
-
 // Memory mapped from the system directly: the heap keeps what is freed for later, a mapping goes
 // back the moment it is unmapped. Pages are only made resident as they are written.
 class PageMapping
@@ -55,8 +52,8 @@ public:
     QByteArrayView line(qsizetype index) const;
 
     // A compressed copy of a sealed block, or none when compressing does not make it smaller.
-    // Safe on any thread while nothing appends; without a context, one is made for the call.
-    std::shared_ptr<LogBlock> compressed(ZSTD_CCtx_s *context = nullptr) const;
+    // Safe on any thread while nothing appends.
+    std::shared_ptr<LogBlock> compressed() const;
 
     // Memory the block holds for its lines.
     std::size_t heldBytes() const;
@@ -79,12 +76,6 @@ private:
 class LogBlockCache
 {
 public:
-    LogBlockCache();
-    ~LogBlockCache();
-    // A copy shares the decompressed blocks, not the decompressor, which is for one thread.
-    LogBlockCache(const LogBlockCache &other);
-    LogBlockCache &operator=(const LogBlockCache &other);
-
     // The line's bytes, valid until the next read through this cache or its clearing.
     QByteArrayView line(const std::shared_ptr<LogBlock> &block, qsizetype index);
     void clear();
@@ -97,13 +88,8 @@ private:
         std::shared_ptr<Decoded> decoded;
         quint64 used = 0;
     };
-    struct FreeDecompressor
-    {
-        void operator()(ZSTD_DCtx_s *context) const;
-    };
     static constexpr std::size_t Slots = 4;
 
     std::array<Slot, Slots> m_slots;
     quint64 m_reads = 0;
-    std::unique_ptr<ZSTD_DCtx_s, FreeDecompressor> m_context;
 };

@@ -2,7 +2,8 @@
 
 #include "display/logblock.h"
 
-#include <zstd.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 LogSealer::LogSealer() = default;
 
@@ -43,16 +44,15 @@ void LogSealer::forget()
     std::vector<Sealed> dropped;
     std::deque<Sealed> queued;
     {
-        std::unique_lock lock(m_mutex);
+        const std::lock_guard lock(m_mutex);
         ++m_generation;
         dropped.swap(m_done);
         queued.swap(m_queue);
         m_hasSealed.store(false, std::memory_order_relaxed);
-        // The block being compressed now, a few milliseconds at most: once it is done, the
-        // compressor's memory is free, and a clear that trims the heap gives it back too.
-        m_idle.wait(lock, [this] { return !m_busy; });
     }
     m_idle.notify_all();
+    // The blocks are let go here, outside the lock; one being compressed now is let go by the
+    // thread once it is done, a clear waits for nothing.
 }
 
 void LogSealer::wait()
@@ -63,9 +63,9 @@ void LogSealer::wait()
 
 void LogSealer::run()
 {
-    // The compressor's tables, a megabyte or two, are kept only while blocks wait, so that an
-    // idle log, and a cleared one, does not hold them.
-    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(nullptr, &ZSTD_freeCCtx);
+    // Compressing is never urgent: on a machine that also runs the decoder, the window's thread
+    // and the decoder go first when they want the processor.
+    setpriority(PRIO_PROCESS, id_t(gettid()), 10);
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
@@ -77,24 +77,16 @@ void LogSealer::run()
         const std::uint64_t generation = m_generation;
         lock.unlock();
 
-        if (!context)
-            context.reset(ZSTD_createCCtx());
         // A block the copy does not make smaller stays as it is: it is handed back without one.
-        job.compressed = job.raw->compressed(context.get());
+        job.compressed = job.raw->compressed();
 
         lock.lock();
-        const bool keep = generation == m_generation && job.compressed;
-        if (keep) {
+        if (generation == m_generation && job.compressed) {
             m_done.push_back(std::move(job));
             m_hasSealed.store(true, std::memory_order_release);
-        }
-        const bool idle = m_queue.empty();
-        if (!keep || idle) {
-            // Let go outside the lock.
-            lock.unlock();
+        } else {
+            lock.unlock(); // let go outside the lock
             job = {};
-            if (idle)
-                context.reset();
             lock.lock();
         }
         m_busy = false;
