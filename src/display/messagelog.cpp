@@ -679,6 +679,16 @@ void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)
 
 void MessageLog::contextMenuEvent(QContextMenuEvent *event)
 {
+    showContextMenu(event->globalPos());
+}
+
+void MessageLog::addContextAction(QAction *action)
+{
+    m_contextActions.append(action);
+}
+
+void MessageLog::showContextMenu(QPoint globalPos)
+{
     QMenu menu(this);
     QAction *copyAction = menu.addAction(tr("&Copy"), this, [this] { copy(); });
     copyAction->setShortcut(QKeySequence::Copy);
@@ -696,7 +706,11 @@ void MessageLog::contextMenuEvent(QContextMenuEvent *event)
         ->setShortcut(QKeySequence(Qt::Key_F8));
     menu.addAction(tr("Previous Alert"), this, &MessageLog::previousAlertRequested)
         ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
-    menu.exec(event->globalPos());
+    if (!m_contextActions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(m_contextActions);
+    }
+    menu.exec(globalPos);
 }
 
 void MessageLog::focusInEvent(QFocusEvent *event)
