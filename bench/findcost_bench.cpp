@@ -4,7 +4,8 @@
 //
 // Keystrokes: a call typed letter by letter, a key every 5 ms, each setting the text while the
 // search of the key before still runs on its worker; each key's time on the UI thread, median
-// and worst of 30 keys, over 1,300 lines of 60,000 characters and over 2,000,000 lines of 40.
+// and worst of 30 keys, over 1,300 lines of 60,000 characters and over 2,000,000 lines of 40,
+// with the UI thread's own CPU time beside it: a wait for the worker shows in the first only.
 // Memory: the resident memory that a search for one space adds over 2,000,000 lines, at its
 // peak and once the count is complete, with the time to the complete count.
 #include "display/logsearch.h"
@@ -15,11 +16,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int Keys = 30;
+
+// The calling thread's CPU time: what the UI thread itself spends, apart from the time it waits
+// or is not let run on a busy machine.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 void fillLong(LogStore &store)
 {
@@ -34,10 +45,9 @@ void fillLong(LogStore &store)
 void fillShort(LogStore &store)
 {
     for (int i = 0; i < 2'000'000; ++i)
-        store.append(QStringLiteral("%1 -12  1234 ~ CQ W%2XYZ FN42")
-                         .arg(100000 + i % 900000)
-                         .arg(i % 10),
-                     0);
+        store.append(
+            QStringLiteral("%1 -12  1234 ~ CQ W%2XYZ FN42").arg(100000 + i % 900000).arg(i % 10),
+            0);
 }
 
 void keystrokes(const LogStore &store, const char *what)
@@ -45,20 +55,25 @@ void keystrokes(const LogStore &store, const char *what)
     const QString call = QStringLiteral("VK9XRR");
     LogSearch search(store);
     std::vector<double> ms;
+    std::vector<double> cpuMs;
     for (int key = 0; key < Keys; ++key) {
         const QString typed = call.left(1 + key % call.size());
         QElapsedTimer clock;
+        const double cpuBefore = threadCpuMs();
         clock.start();
         search.setPattern(typed, Qt::CaseInsensitive, store.lineStart(store.lineCount() - 20));
         ms.push_back(clock.nsecsElapsed() / 1e6);
+        cpuMs.push_back(threadCpuMs() - cpuBefore);
         QElapsedTimer pause;
         pause.start();
         while (pause.elapsed() < 5)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("keystroke while searching, %-32s median %7.2f ms  worst %7.2f ms\n", what,
-                ms[ms.size() / 2], ms.back());
+    std::sort(cpuMs.begin(), cpuMs.end());
+    std::printf("keystroke while searching, %-32s median %7.2f ms  worst %7.2f ms  "
+                "(UI thread's own CPU time: median %5.2f ms, worst %5.2f ms)\n",
+                what, ms[ms.size() / 2], ms.back(), cpuMs[cpuMs.size() / 2], cpuMs.back());
 }
 
 void oneSpace(const LogStore &store)

@@ -135,10 +135,10 @@ void LogSaving::showFailure(const QString &reason, const QString &path)
     // A window already closed has no user looking at it.
     if (!m_window->isVisible())
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Save Log As"),
-                                QStringLiteral("The log was not saved to \"%1\".")
-                                    .arg(QDir::toNativeSeparators(path)),
-                                QMessageBox::Ok, m_window);
+    auto *box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Save Log As"),
+        QStringLiteral("The log was not saved to \"%1\".").arg(QDir::toNativeSeparators(path)),
+        QMessageBox::Ok, m_window);
     box->setObjectName(QStringLiteral("SaveFailureBox"));
     box->setInformativeText(reason);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -14,6 +14,7 @@
 #include "display/alertstepper.h"
 #include "display/findbar.h"
 #include "display/linecolours.h"
+#include "display/logfocusrest.h"
 #include "display/messagelog.h"
 #include "display/readabletext.h"
 #include "display/senderwatchdog.h"
@@ -22,6 +23,7 @@
 #include "intake/udpcomponent.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -285,9 +287,10 @@ void TMainForm::createControls()
 
     Label5 = makeLabel(this, "Label5", {8, 344, 49, 22}, QStringLiteral("Sound :"));
 
-    DummyEdit = place(new QLineEdit(QStringLiteral("DummyEdit"), this), "DummyEdit",
+    // A screen reader meets the focus sink as the log itself, which never keeps the focus.
+    DummyEdit = place(new LogFocusRest(QStringLiteral("DummyEdit"), *Memo, this), "DummyEdit",
                       {253, 8, 80, 22});
-    DummyEdit->setAccessibleName(QStringLiteral("focus rest"));
+    DummyEdit->setAccessibleName(Memo->accessibleName());
 
     TimeLabel = makeLabel(this, "TimeLabel", {8, 404, 325, 22},
                           QStringLiteral("\u03C3\u03C0\u03B5\u1FE6\u03B4\u03B5 "
@@ -377,6 +380,14 @@ void TMainForm::connectEvents()
     enter->watch(StartButton);
     enter->watch(DefaultButton);
     new DoubleClickGuard(MuteImage, AlertBox);
+    // The sound field hands the focus straight back, so the keyboard reaches it and "default"
+    // through the log's menu.
+    auto *soundFile = new QAction(QStringLiteral("Alert Sound File\u2026"), this);
+    connect(soundFile, &QAction::triggered, this, &TMainForm::SoundEditClick);
+    Memo->addContextAction(soundFile);
+    auto *defaultSound = new QAction(QStringLiteral("Default Alert Sound"), this);
+    connect(defaultSound, &QAction::triggered, this, &TMainForm::DefaultButtonClick);
+    Memo->addContextAction(defaultSound);
 }
 
 void TMainForm::FormCreate()

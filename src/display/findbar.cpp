@@ -4,8 +4,8 @@
 #include "display/messagelog.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -238,8 +238,7 @@ void FindBar::showCurrent()
         m_shown.reset();
         return;
     }
-    const std::pair<qint64, qint64> match(m_search.matchStart(current),
-                                          m_search.matchEnd(current));
+    const std::pair<qint64, qint64> match(m_search.matchStart(current), m_search.matchEnd(current));
     m_shownWasSelected = m_log.selectionRange() == match && m_shown != match;
     m_log.showPosition(match.first);
     // Announced to a screen reader as the log's selection.
@@ -256,8 +255,7 @@ QString FindBar::countText() const
 
 void FindBar::showCount()
 {
-    const bool noMatch =
-        m_search.isActive() && m_search.count() == 0 && !m_search.isSearching();
+    const bool noMatch = m_search.isActive() && m_search.count() == 0 && !m_search.isSearching();
     if (noMatch != m_noMatch) {
         m_noMatch = noMatch;
         QPalette tinted = palette();
@@ -297,7 +295,8 @@ bool FindBar::focusNextPrevChild(bool next)
     if (at < 0)
         return QFrame::focusNextPrevChild(next);
     for (qsizetype step = 1; step <= count; ++step) {
-        QWidget *candidate = m_tabChain.at(((next ? at + step : at - step) % count + count) % count);
+        QWidget *candidate =
+            m_tabChain.at(((next ? at + step : at - step) % count + count) % count);
         if (candidate->isEnabled() && candidate->isVisible()) {
             candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;

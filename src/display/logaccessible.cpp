@@ -2,6 +2,7 @@
 
 #include "display/messagelog.h"
 
+#include <QFontInfo>
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 
@@ -197,8 +198,37 @@ void LogAccessible::scrollToSubstring(int startIndex, int)
     log()->verticalScrollBar()->setValue(int(log()->lineAt(startIndex)));
 }
 
+// Runs as Qt's text widgets give them: a line's characters share one run, its line break is a
+// run of its own in the log's defaults. A screen reader speaks a line run by run, so a run must
+// reach to the line's end.
 QString LogAccessible::attributes(int offset, int *startOffset, int *endOffset) const
 {
-    *startOffset = *endOffset = offset;
-    return {};
+    const MessageLog *l = log();
+    if (offset < 0 || offset >= characterCount()) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    const qsizetype line = l->lineAt(offset);
+    const int lineStart = clampedInt(l->lineStart(line));
+    const int breakAt = clampedInt(l->lineStart(line) + l->store().length(line));
+    if (offset < breakAt) {
+        *startOffset = lineStart;
+        *endOffset = breakAt;
+    } else {
+        *startOffset = breakAt;
+        *endOffset = breakAt + 1;
+    }
+    const LogCharAttributes attributes = l->attributesAt(offset);
+    const auto rgb = [](const QColor &colour) {
+        return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
+    };
+    // The view paints black on white whatever the desktop's scheme.
+    const QColor text = attributes.textColour.isValid() ? attributes.textColour : QColor(Qt::black);
+    const QColor background =
+        attributes.background.isValid() ? attributes.background : QColor(Qt::white);
+    const qreal points = attributes.pointSize > 0 ? attributes.pointSize : QFontInfo(l->font()).pointSizeF();
+    QString family = attributes.fontFamily;
+    family.remove(u'"').remove(u';').remove(u':');
+    return QStringLiteral("background-color:%1;color:%2;font-family:\"%3\";font-size:%4pt;")
+        .arg(rgb(background), rgb(text), family, QString::number(points));
 }

@@ -1,5 +1,6 @@
 #include "display/logsearch.h"
 
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -162,6 +163,7 @@ LogSearch::LogSearch(const LogStore &store, QObject *parent)
 LogSearch::~LogSearch()
 {
     stopSearch();
+    joinStopped(true);
 }
 
 void LogSearch::setPattern(const QString &pattern, Qt::CaseSensitivity sensitivity, qint64 from)
@@ -279,17 +281,19 @@ void LogSearch::startSearch()
             looks[look] = m_filter(LogLines::Look(look));
     }
     LogLines lines = m_store.snapshot();
-    m_stop = std::make_shared<std::atomic<bool>>(false);
+    joinStopped(false);
+    m_flags = std::make_shared<WorkerFlags>();
     m_worker = std::thread([this, lines = std::move(lines), from = m_searchedLines, to,
-                            matcher = *m_matcher, looks = std::move(looks), stop = m_stop,
+                            matcher = *m_matcher, looks = std::move(looks), flags = m_flags,
                             generation = m_generation]() mutable {
+        const auto done = qScopeGuard([&flags] { flags->done.store(true); });
         std::vector<Counted> batch;
         std::vector<qint64> found;
         qsizetype batchStart = from;
         for (qsizetype line = from; line < to; ++line) {
             // Looked at each line, whatever its length, so that a new search waits at most for
             // one line to be read.
-            if (stop->load(std::memory_order_relaxed))
+            if (flags->stop.load(std::memory_order_relaxed))
                 return;
             if (looks.empty() || looks[lines.look(line)]) {
                 found.clear();
@@ -325,8 +329,19 @@ void LogSearch::stopSearch()
 {
     if (!m_worker.joinable())
         return;
-    m_stop->store(true, std::memory_order_relaxed);
-    m_worker.join();
+    m_flags->stop.store(true, std::memory_order_relaxed);
+    // A keystroke must not wait for a thread that the system has not yet let run again.
+    m_stopped.emplace_back(std::move(m_worker), std::move(m_flags));
+}
+
+void LogSearch::joinStopped(bool all)
+{
+    std::erase_if(m_stopped, [all](auto &stopped) {
+        if (!all && !stopped.second->done.load())
+            return false;
+        stopped.first.join();
+        return true;
+    });
 }
 
 void LogSearch::takeBatch(quint64 generation, const std::vector<Counted> &batch,

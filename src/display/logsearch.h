@@ -123,7 +123,9 @@ private:
 
     void forget();
     void startSearch();
+    // Tells the worker to stop; a new search does not wait for it, the destructor does.
     void stopSearch();
+    void joinStopped(bool all);
     void takeBatch(quint64 generation, const std::vector<Counted> &batch, qsizetype searchedTo,
                    bool last);
     void addCounted(const Counted &counted);
@@ -157,6 +159,13 @@ private:
     Start m_start;
     qsizetype m_choosingUntil = 0;      // lines present when the pattern was set
     std::shared_ptr<Matcher> m_matcher; // built for the pattern once, copied for the worker
+    struct WorkerFlags
+    {
+        std::atomic<bool> stop{false};
+        std::atomic<bool> done{false};
+    };
     std::thread m_worker;
-    std::shared_ptr<std::atomic<bool>> m_stop;
+    std::shared_ptr<WorkerFlags> m_flags;
+    // Workers told to stop, each within a line of its text, until they are joined.
+    std::vector<std::pair<std::thread, std::shared_ptr<WorkerFlags>>> m_stopped;
 };

@@ -400,7 +400,7 @@ std::pair<qint64, qint64> MessageLog::positionsInSight() const
                 from = start + row.textStart();
             // A line's last row takes its line break with it.
             to = i + 1 == p.layout->lineCount() ? m_store.lineStart(p.line + 1)
-                                                 : start + row.textStart() + row.textLength();
+                                                : start + row.textStart() + row.textLength();
         }
         if (p.layout->lineCount() == 0) {
             from = from.value_or(start);
@@ -679,6 +679,16 @@ void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)
 
 void MessageLog::contextMenuEvent(QContextMenuEvent *event)
 {
+    showContextMenu(event->globalPos());
+}
+
+void MessageLog::addContextAction(QAction *action)
+{
+    m_contextActions.append(action);
+}
+
+void MessageLog::showContextMenu(QPoint globalPos)
+{
     QMenu menu(this);
     QAction *copyAction = menu.addAction(tr("&Copy"), this, [this] { copy(); });
     copyAction->setShortcut(QKeySequence::Copy);
@@ -696,7 +706,11 @@ void MessageLog::contextMenuEvent(QContextMenuEvent *event)
         ->setShortcut(QKeySequence(Qt::Key_F8));
     menu.addAction(tr("Previous Alert"), this, &MessageLog::previousAlertRequested)
         ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
-    menu.exec(event->globalPos());
+    if (!m_contextActions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(m_contextActions);
+    }
+    menu.exec(globalPos);
 }
 
 void MessageLog::focusInEvent(QFocusEvent *event)

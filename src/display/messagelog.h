@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+class QAction;
 class QPainter;
 class QTextLayout;
 
@@ -119,6 +120,9 @@ public:
     // Scrolls the row of the character at the position into sight unless it is, also inside
     // a line taller than the view.
     void showPosition(qint64 position);
+    // The context menu, as a right click opens it; the actions added here come at its end.
+    void showContextMenu(QPoint globalPos);
+    void addContextAction(QAction *action);
     // The positions [from, to) of the rows in sight, a row cut by an edge included.
     std::pair<qint64, qint64> positionsInSight() const;
     // The background that lines of a look wear; invalid for the log's own and unknown looks.
@@ -201,6 +205,7 @@ private:
     qint64 m_cursor = 0;
     bool m_selecting = false;
     qint64 m_announced = 0; // characters a screen reader has been told of
+    QList<QAction *> m_contextActions;
 };
 
 // The log's coloured append, as the reception calls it.

@@ -67,10 +67,14 @@ pid=$!
 wait_for find_window || fail "the window did not appear"
 settled() { "$pinger" "$window" || fail "the program did not answer a ping"; }
 is_active() { [ "$(xdotool getactivewindow 2> /dev/null)" = "$1" ]; }
-activate() {
+# Asked again at each try: a request that comes before the window manager has taken the window
+# in is lost.
+activated() {
     xdotool windowactivate "$1" > /dev/null 2>&1 || true
-    wait_for is_active "$1" || fail "window $1 could not be activated"
+    sleep 0.1
+    is_active "$1"
 }
+activate() { wait_for activated "$1" || fail "window $1 could not be activated"; }
 activate "$window"
 settled
 xdotool mousemove --window "$window" 300 325 click 1 # START
@@ -145,9 +149,9 @@ sleep 2.5
 [ "$(sounds)" -ge $((before + 2)) ] || fail "the alert did not repeat every second"
 xdotool key Escape
 settled
-sleep 0.5 # a sound begun just before the key reaches the server
+sleep 1.2 # a sound begun just before the key reaches the server
 before=$(sounds)
-sleep 2.5
+sleep 3
 [ "$(sounds)" -eq "$before" ] || fail "the alert went on sounding after Escape"
 "$closer" "$window" || fail "could not ask the window to close"
 wait_for exited || fail "the program did not end after the close"

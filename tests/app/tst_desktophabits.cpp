@@ -9,8 +9,10 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,6 +43,35 @@ void press(const QKeySequence &keys)
     QTest::keySequence(QApplication::focusWidget(), keys);
 }
 
+// Presses the keys on the focused widget; the menu they open is read and, where an entry is
+// given, that entry chosen, from inside the menu's own loop. Returns the entries of each menu
+// that opened.
+QList<QStringList> pressForMenu(QObject *context, QKeyCombination keys, const QString &entry = {})
+{
+    QList<QStringList> menus;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, context, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QStringList texts;
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            texts.append(action->text());
+            if (!entry.isEmpty() && action->text() == entry)
+                chosen = action;
+        }
+        menus.append(texts);
+        menu->close();
+        if (chosen)
+            chosen->trigger();
+    });
+    poll.start(10);
+    QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+    QTest::qWait(100); // a second menu for the same key would have opened by now
+    return menus;
+}
+
 } // namespace
 
 class TestDesktopHabits : public QObject
@@ -59,6 +90,9 @@ private Q_SLOTS:
     void tabThroughSoundField_leavesNoSelectionShown();
     void dragOverSoundField_leavesNoSelectionShown();
     void doubleClickOnMutePicture_stopsAlertAndLeavesSoundAllowed();
+    void menuKeys_openTheLogMenuOnceFromTheParkedFocus_data();
+    void menuKeys_openTheLogMenuOnceFromTheParkedFocus();
+    void logMenu_choosesTheAlertSoundAndGoesBackToTheDefault();
     void centredPlace_keepsTopLeftOnTheScreen_data();
     void centredPlace_keepsTopLeftOnTheScreen();
 };
@@ -194,6 +228,66 @@ void TestDesktopHabits::tabThroughSoundField_leavesNoSelectionShown()
     QTRY_COMPARE(QApplication::focusWidget(), w.form.DummyEdit);
     QVERIFY(!w.form.SoundEdit->hasSelectedText());
     QCOMPARE(w.form.SoundEdit->text(), QStringLiteral("alert.wav"));
+}
+
+void TestDesktopHabits::menuKeys_openTheLogMenuOnceFromTheParkedFocus_data()
+{
+    QTest::addColumn<QKeyCombination>("keys");
+    QTest::newRow("Menu") << QKeyCombination(Qt::Key_Menu);
+    QTest::newRow("Shift+F10") << QKeyCombination(Qt::ShiftModifier, Qt::Key_F10);
+}
+
+void TestDesktopHabits::menuKeys_openTheLogMenuOnceFromTheParkedFocus()
+{
+    QFETCH(QKeyCombination, keys);
+    Window w;
+    QVERIFY(w.show());
+    QTRY_COMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+    const QList<QStringList> menus = pressForMenu(this, keys);
+    QCOMPARE(menus.size(), 1);
+    for (const char *entry : {"Find\u2026", "Save Log As\u2026", "Alert Sound File\u2026",
+                              "Default Alert Sound"})
+        QVERIFY2(menus.first().contains(QString::fromUtf8(entry)), entry);
+    QTRY_COMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+}
+
+void TestDesktopHabits::logMenu_choosesTheAlertSoundAndGoesBackToTheDefault()
+{
+    Window w;
+    QVERIFY(w.show());
+    QTRY_COMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath(QStringLiteral("ding.wav"));
+    QFile file(chosen);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    w.form.OpenDialog()->setOption(QFileDialog::DontUseNativeDialog);
+    QTimer choose;
+    connect(&choose, &QTimer::timeout, this, [&] {
+        QFileDialog *dialog = w.form.OpenDialog();
+        if (!dialog->isVisible())
+            return;
+        // selectFile() leaves the name field alone while it has the focus.
+        if (QWidget *focused = dialog->focusWidget())
+            focused->clearFocus();
+        dialog->selectFile(chosen);
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides its override
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    choose.start(10);
+
+    pressForMenu(this, Qt::Key_Menu, QStringLiteral("Alert Sound File\u2026"));
+    QTRY_COMPARE(w.form.state().soundFile, chosen);
+    QCOMPARE(w.form.SoundEdit->text(), QStringLiteral("ding.wav"));
+    // The offscreen platform gives the window back its activation only when told.
+    QApplication::setActiveWindow(&w.form);
+    QTRY_COMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+
+    pressForMenu(this, Qt::ShiftModifier | Qt::Key_F10, QStringLiteral("Default Alert Sound"));
+    QTRY_VERIFY(w.form.state().soundFile.isEmpty());
+    QCOMPARE(w.form.SoundEdit->text(), QString());
+    QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
 }
 
 void TestDesktopHabits::dragOverSoundField_leavesNoSelectionShown()

@@ -48,8 +48,14 @@ class TestFileDialogs : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // One home folder for the whole run: Qt keeps the settings folder it found first, and the
+    // dialogs store their state there.
+    void initTestCase() { qputenv("HOME", m_home.path().toLocal8Bit()); }
     void folderWithAFileWhoseReadHangs_windowKeepsAnswering_data();
     void folderWithAFileWhoseReadHangs_windowKeepsAnswering();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void TestFileDialogs::folderWithAFileWhoseReadHangs_windowKeepsAnswering_data()
@@ -69,14 +75,12 @@ void TestFileDialogs::folderWithAFileWhoseReadHangs_windowKeepsAnswering()
     // Without an extension nothing tells the type but the contents; with one, the name does.
     QVERIFY(write(mount.file(QStringLiteral("kmsg")), QByteArray("\x89PNG\r\n\x1a\n....", 12)));
     QVERIFY(write(mount.file(QStringLiteral("notes.txt")), "CQ K1ABC FN42\n"));
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
 
     TMainForm form;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QFileDialog *dialog = dialogName == QLatin1String("SaveDialog") ? form.logSaving()->dialog()
-                                                                      : form.OpenDialog();
+    QFileDialog *dialog =
+        dialogName == QLatin1String("SaveDialog") ? form.logSaving()->dialog() : form.OpenDialog();
     QCOMPARE(dialog->objectName(), dialogName);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     const Heartbeat heartbeat;
@@ -94,9 +98,10 @@ void TestFileDialogs::folderWithAFileWhoseReadHangs_windowKeepsAnswering()
         },
         5'000));
     QTest::qWait(1'000); // the view paints its rows meanwhile
-    QVERIFY2(heartbeat.longestGapMs() < 2'000,
-             qPrintable(QStringLiteral("the window did not answer for %1 ms")
-                            .arg(heartbeat.longestGapMs())));
+    QVERIFY2(
+        heartbeat.longestGapMs() < 2'000,
+        qPrintable(
+            QStringLiteral("the window did not answer for %1 ms").arg(heartbeat.longestGapMs())));
     dialog->reject();
 }
 

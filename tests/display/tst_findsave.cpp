@@ -207,8 +207,8 @@ void TestFindSave::typing_choosesTheMatchInSightElseTheNearestAbove_data()
     QTest::addColumn<std::vector<int>>("calls");
     QTest::addColumn<int>("chosen"); // -1: none
     QTest::addColumn<QString>("count");
-    QTest::newRow("in sight, the first of two") << 100 << std::vector{20, 102, 104, 180} << 102
-                                                << QStringLiteral("2 of 4");
+    QTest::newRow("in sight, the first of two")
+        << 100 << std::vector{20, 102, 104, 180} << 102 << QStringLiteral("2 of 4");
     QTest::newRow("none in sight: the nearest above")
         << 100 << std::vector{20, 60, 180} << 60 << QStringLiteral("2 of 3");
     QTest::newRow("none in sight nor above: the first below")
@@ -549,6 +549,13 @@ void TestFindSave::ctrlF_takesASelectionOfOneLineAtMost()
     // Searched as if typed.
     if (field != QLatin1String("earlier"))
         QCOMPARE(f.countText(), QStringLiteral("1 of 1"));
+    // The user's own selection, which the find came to match, outlasts a text that matches
+    // nothing.
+    if (field == QLatin1String("K1ABC")) {
+        QTest::keyClicks(f.bar.field(), QStringLiteral("jj"));
+        QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
+        QCOMPARE(f.selected(), QStringLiteral("K1ABC"));
+    }
 }
 
 void TestFindSave::keyboard_altCAndTabStayWithinTheBar()
@@ -592,8 +599,7 @@ void TestFindSave::count_ofMillionsLeavesTheFieldItsWidth()
     count->setText(QStringLiteral("12345678 of 35000000"));
     QApplication::processEvents();
     QCOMPARE(f.bar.field()->width(), fieldWidth);
-    QVERIFY(count->contentsRect().width() >=
-            count->fontMetrics().horizontalAdvance(count->text()));
+    QVERIFY(count->contentsRect().width() >= count->fontMetrics().horizontalAdvance(count->text()));
     QVERIFY(f.bar.rect().contains(count->geometry()));
 }
 
@@ -689,9 +695,12 @@ void TestFindSave::save_ctrlS_proposesDatedNameInHomeThenLastFolder()
     QTemporaryDir elsewhere;
     const QString path = elsewhere.filePath(QStringLiteral("evening.txt"));
     QSignalSpy finished(f.form.logSaving(), &LogSaving::finished);
+    QSignalSpy savedTo(f.form.logSaving(), &LogSaving::saved);
     dialog->selectFile(path);
     static_cast<QDialog *>(dialog)->accept(); // as the Save button does
     QVERIFY(finished.wait(10'000));
+    QCOMPARE(savedTo.size(), 1);
+    QCOMPARE(savedTo.first().at(0).toString(), path);
     f.form.Memo->selectAll();
     f.form.Memo->copy();
     QFile saved(path);

@@ -65,6 +65,7 @@ class TestLogAccessible : public QObject
 private Q_SLOTS:
     void answers_asAPlainTextEditHoldingTheSameLines_data();
     void answers_asAPlainTextEditHoldingTheSameLines();
+    void attributes_runsCoverEachLineWholeAndItsBreakApart();
 };
 
 void TestLogAccessible::answers_asAPlainTextEditHoldingTheSameLines_data()
@@ -132,6 +133,48 @@ void TestLogAccessible::answers_asAPlainTextEditHoldingTheSameLines()
             QCOMPARE(got.end, expected.end);
         }
     }
+}
+
+void TestLogAccessible::attributes_runsCoverEachLineWholeAndItsBreakApart()
+{
+    MessageLog log;
+    log.resize(325, 250);
+    const QColor orange(0xFF, 0xA5, 0x00);
+    log.addColoredLine(QStringLiteral("0001 -14 +0.2 ~ CQ PK23"), Qt::black, orange, 8);
+    log.addPlainLine(QStringLiteral("Error: \U0001F4E1 x"));
+    log.addColoredLine(QStringLiteral("Z"), Qt::black, orange, 8);
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(&log)->textInterface();
+
+    // Walking run by run, as a screen reader splits a line, reaches every character once.
+    QStringList runs;
+    int at = 0;
+    while (at < text->characterCount()) {
+        int start = -1;
+        int end = -1;
+        const QString attributes = text->attributes(at, &start, &end);
+        QCOMPARE(start, at);
+        QVERIFY2(end > start, qPrintable(QStringLiteral("empty run at %1").arg(at)));
+        QVERIFY(attributes.contains(QLatin1String("color:rgb(")));
+        runs.append(text->text(start, end));
+        at = end;
+    }
+    QCOMPARE(runs, (QStringList{QStringLiteral("0001 -14 +0.2 ~ CQ PK23"), QStringLiteral("\n"),
+                                QStringLiteral("Error: \U0001F4E1 x"), QStringLiteral("\n"),
+                                QStringLiteral("Z"), QStringLiteral("\n")}));
+
+    // Asked from inside: the run around the offset, with the line's own colours.
+    int start = -1;
+    int end = -1;
+    const QString alert = text->attributes(20, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(0, 23));
+    QVERIFY2(alert.contains(QLatin1String("background-color:rgb(255,165,0)")), qPrintable(alert));
+    QVERIFY2(alert.contains(QLatin1String("font-size:8pt")), qPrintable(alert));
+    const QString plain = text->attributes(30, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(24, 35));
+    QVERIFY2(plain.contains(QLatin1String("background-color:rgb(255,255,255)")), qPrintable(plain));
+    // Past the end there is no run.
+    text->attributes(text->characterCount(), &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(-1, -1));
 }
 
 QTEST_MAIN(TestLogAccessible)

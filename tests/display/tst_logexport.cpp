@@ -240,8 +240,8 @@ void TestLogExport::cancelAndWait_onASlowMount_returnsWithTheTemporaryFileGone()
     LogExport save;
     QSignalSpy finished(&save, &LogExport::finished);
     QVERIFY(save.start(log.store(), mount.path(QStringLiteral("log.txt"))));
-    QVERIFY(QTest::qWaitFor([&] { return temporarySize(mount.files(), QStringLiteral("log.txt")) > 0; },
-                            20'000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return temporarySize(mount.files(), QStringLiteral("log.txt")) > 0; }, 20'000));
     // As the program does on its way out: nothing runs after this but the process's end.
     save.cancelAndWait();
     QVERIFY(!save.isRunning());

@@ -251,8 +251,7 @@ void TestLogSearch::choice_followsTheView_data()
     QTest::newRow("nearest: the nearest above") << 40 << C::Nearest << 16 << 30 << some << 15;
     QTest::newRow("nearest: the first below")
         << 40 << C::Nearest << 0 << 3 << std::vector<qsizetype>{13, 33} << 13;
-    QTest::newRow("nearest: none") << 40 << C::Nearest << 0 << 40 << std::vector<qsizetype>{}
-                                   << -1;
+    QTest::newRow("nearest: none") << 40 << C::Nearest << 0 << 40 << std::vector<qsizetype>{} << -1;
     QTest::newRow("forward: at or after the view") << 40 << C::Forward << 14 << 20 << some << 15;
     QTest::newRow("forward: wraps to the first") << 40 << C::Forward << 34 << 40 << some << 3;
     QTest::newRow("backward: before the view's end") << 40 << C::Backward << 0 << 14 << some << 13;
@@ -261,11 +260,9 @@ void TestLogSearch::choice_followsTheView_data()
     const std::vector<qsizetype> far{5, 70'000, 139'000};
     QTest::newRow("worker, nearest above, batches back")
         << 150'000 << C::Nearest << 149'980 << 150'000 << far << 139'000;
-    QTest::newRow("worker, nearest in sight early")
-        << 150'000 << C::Nearest << 0 << 20 << far << 5;
+    QTest::newRow("worker, nearest in sight early") << 150'000 << C::Nearest << 0 << 20 << far << 5;
     QTest::newRow("worker, nearest below, batches on")
-        << 150'000 << C::Nearest << 10 << 30 << std::vector<qsizetype>{70'000, 139'000}
-        << 70'000;
+        << 150'000 << C::Nearest << 10 << 30 << std::vector<qsizetype>{70'000, 139'000} << 70'000;
     QTest::newRow("worker, backward wraps") << 150'000 << C::Backward << 0 << 4 << far << 139'000;
     QTest::newRow("worker, forward wraps")
         << 150'000 << C::Forward << 149'990 << 150'000 << far << 5;
@@ -335,9 +332,9 @@ void TestLogSearch::lookFilter_onlyLinesOfTheLooksMatch()
     QCOMPARE(matchesOf(search), expected);
     const qsizetype last = search.count() - 1;
     const qint64 lastLine = store.lineAt(search.matchStart(last));
-    QCOMPARE(search.matchEnd(last), search.matchStart(last) + (pattern.isEmpty()
-                                                                   ? store.length(lastLine)
-                                                                   : pattern.size()));
+    QCOMPARE(search.matchEnd(last),
+             search.matchStart(last) +
+                 (pattern.isEmpty() ? store.length(lastLine) : pattern.size()));
     QVERIFY(search.current() >= 0);
 
     // Without the filter, and without text, there is nothing to find.
@@ -373,8 +370,7 @@ void TestLogSearch::compactMatches_placesAgreeWithTheReference()
             else if (i % 5 == 0)
                 store.append(QStringLiteral("nomatchhere"), 0);
             else
-                store.append(QStringLiteral("%1 -12 1234 ~ CQ DL%2É cq").arg(i).arg(i % 10),
-                             0);
+                store.append(QStringLiteral("%1 -12 1234 ~ CQ DL%2É cq").arg(i).arg(i % 10), 0);
         }
     };
     fill(0, 100'000);

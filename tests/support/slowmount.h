@@ -16,9 +16,9 @@ public:
     {
         QProcess script;
         script.setProcessChannelMode(QProcess::MergedChannels);
-        script.start(QStringLiteral("bash"), {QStringLiteral(MIRELOX_SLOWMOUNT_SCRIPT),
-                                              QStringLiteral("mount"), m_folder.path(), calls,
-                                              delay});
+        script.start(QStringLiteral("bash"),
+                     {QStringLiteral(MIRELOX_SLOWMOUNT_SCRIPT), QStringLiteral("mount"),
+                      m_folder.path(), calls, delay});
         const bool ended = script.waitForFinished(30'000);
         m_message = QString::fromLocal8Bit(script.readAll()).trimmed();
         m_skipped = ended && script.exitCode() == 77;

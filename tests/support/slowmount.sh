@@ -10,7 +10,7 @@ set -euo pipefail
 skip() { echo "skipped: $*"; exit 77; }
 
 mount_slowed() {
-    local folder=$1 calls=$2 delay=$3 tool server tries task
+    local folder=$1 calls=$2 delay=$3 tool server tries task owner
     for tool in bindfs strace mountpoint; do
         command -v "$tool" > /dev/null || skip "$tool is not installed"
     done
@@ -41,10 +41,21 @@ mount_slowed() {
             sleep 0.05
         done
     done
+    # Whoever asked for the mount may end without unmounting it (a crash, a timeout): the mount
+    # and its two processes go with it.
+    owner=$PPID
+    (
+        while kill -0 "$owner" 2> /dev/null; do sleep 1; done
+        unmount_slowed "$folder"
+    ) > /dev/null 2>&1 &
+    echo $! > "$folder/watch.pid"
 }
 
 unmount_slowed() {
     local folder=$1 pid
+    if [ -f "$folder/watch.pid" ] && [ "$(cat "$folder/watch.pid")" != "$BASHPID" ]; then
+        kill "$(cat "$folder/watch.pid")" 2> /dev/null || true
+    fi
     if [ -f "$folder/strace.pid" ]; then
         pid=$(cat "$folder/strace.pid")
         # strace lets a held call go on when it detaches.

@@ -1,0 +1,148 @@
+#include "display/logfocusrestaccessible.h"
+
+#include "display/logcaret.h"
+#include "display/logfocusrest.h"
+#include "display/messagelog.h"
+
+#include <climits>
+#include <mutex>
+
+namespace {
+
+QAccessibleInterface *focusRestInterface(const QString &className, QObject *object)
+{
+    // Qt's accessibility cache takes the interface and deletes it with the widget.
+    if (className == QLatin1String("LogFocusRest") && object && object->isWidgetType())
+        return new LogFocusRestAccessible(static_cast<LogFocusRest *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+void LogFocusRestAccessible::install()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(focusRestInterface); });
+}
+
+LogFocusRestAccessible::LogFocusRestAccessible(LogFocusRest *rest)
+    : QAccessibleWidget(rest, QAccessible::EditableText)
+{
+}
+
+LogFocusRest *LogFocusRestAccessible::rest() const
+{
+    return static_cast<LogFocusRest *>(widget());
+}
+
+QAccessibleInterface *LogFocusRestAccessible::logInterface() const
+{
+    return QAccessible::queryAccessibleInterface(&rest()->log());
+}
+
+QAccessibleTextInterface *LogFocusRestAccessible::logText() const
+{
+    return logInterface()->textInterface();
+}
+
+void *LogFocusRestAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface *>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString LogFocusRestAccessible::text(QAccessible::Text t) const
+{
+    // The log's own name and description, so that both are set in one place.
+    if (t == QAccessible::Name || t == QAccessible::Description)
+        return logInterface()->text(t);
+    if (t == QAccessible::Value)
+        return {};
+    return QAccessibleWidget::text(t);
+}
+
+QAccessible::State LogFocusRestAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+QString LogFocusRestAccessible::text(int startOffset, int endOffset) const
+{
+    return logText()->text(startOffset, endOffset);
+}
+
+int LogFocusRestAccessible::characterCount() const
+{
+    return logText()->characterCount();
+}
+
+QString LogFocusRestAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                                             int *startOffset, int *endOffset) const
+{
+    return logText()->textAtOffset(offset, boundaryType, startOffset, endOffset);
+}
+
+QString LogFocusRestAccessible::textBeforeOffset(int offset,
+                                                 QAccessible::TextBoundaryType boundaryType,
+                                                 int *startOffset, int *endOffset) const
+{
+    return logText()->textBeforeOffset(offset, boundaryType, startOffset, endOffset);
+}
+
+QString LogFocusRestAccessible::textAfterOffset(int offset,
+                                                QAccessible::TextBoundaryType boundaryType,
+                                                int *startOffset, int *endOffset) const
+{
+    return logText()->textAfterOffset(offset, boundaryType, startOffset, endOffset);
+}
+
+QString LogFocusRestAccessible::attributes(int offset, int *startOffset, int *endOffset) const
+{
+    return logText()->attributes(offset, startOffset, endOffset);
+}
+
+void LogFocusRestAccessible::selection(int, int *startOffset, int *endOffset) const
+{
+    *startOffset = *endOffset = 0;
+}
+
+int LogFocusRestAccessible::selectionCount() const
+{
+    return 0;
+}
+
+void LogFocusRestAccessible::addSelection(int, int) {}
+
+void LogFocusRestAccessible::removeSelection(int) {}
+
+void LogFocusRestAccessible::setSelection(int, int, int) {}
+
+int LogFocusRestAccessible::cursorPosition() const
+{
+    return int(std::min<qint64>(rest()->caret().position(), INT_MAX));
+}
+
+void LogFocusRestAccessible::setCursorPosition(int position)
+{
+    rest()->moveCaretTo(position);
+}
+
+QRect LogFocusRestAccessible::characterRect(int offset) const
+{
+    return logText()->characterRect(offset);
+}
+
+int LogFocusRestAccessible::offsetAtPoint(const QPoint &point) const
+{
+    return logText()->offsetAtPoint(point);
+}
+
+void LogFocusRestAccessible::scrollToSubstring(int startIndex, int endIndex)
+{
+    logText()->scrollToSubstring(startIndex, endIndex);
+}
