@@ -173,6 +173,7 @@ void typingInTheWindow(qsizetype lines)
     if (!QTest::qWaitForWindowExposed(&window))
         return;
     Figures longest;
+    QString counted;
     for (int round = 0; round < Rounds; ++round) {
         bar.open();
         bar.field()->clear();
@@ -189,12 +190,13 @@ void typingInTheWindow(qsizetype lines)
         runUntil([&] { return !bar.search().isSearching(); }, &longestMs);
         QTest::qWait(40);
         longest.add(longestMs);
+        // A closed bar forgets its matches: the count is read while it is open.
+        counted = bar.countText();
         bar.close();
     }
     std::printf("typing \"%s\" into the find bar of a window: longest UI step %5.2f ms (worst "
                 "%5.2f), %s\n",
-                qPrintable(Rare.toLower()), longest.median(), longest.worst(),
-                qPrintable(bar.countText()));
+                qPrintable(Rare.toLower()), longest.median(), longest.worst(), qPrintable(counted));
 }
 
 void save(const LogStore &store)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools qt6-svg-dev
-       libgl-dev libpulse-dev libsndfile1-dev libfontconfig-dev fonts-liberation)
+       libgl-dev libpulse-dev libsndfile1-dev libfontconfig-dev liblz4-dev fonts-liberation)
 run=(sound-theme-freedesktop qt6-wayland)
 test=(xvfb xauth xdotool x11-utils libx11-dev pulseaudio pulseaudio-utils sox
       sound-theme-freedesktop qt6-wayland weston clang libclang-rt-14-dev libbenchmark-dev hyperfine

@@ -5,84 +5,95 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
-#include <sys/mman.h>
-#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace {
 
+// Large enough that compressing a block finds the repeats of a busy band's lines, small enough
+// that decompressing one for a screenful of lines takes about a millisecond.
 constexpr std::size_t TextBlockBytes = std::size_t(1) << 20;
-constexpr std::size_t IndexBlockBytes = std::size_t(1) << 19;
-// In front of each line's bytes: its look and its byte length.
-constexpr std::size_t HeaderBytes = sizeof(LogStore::Look) + sizeof(quint32);
-
-std::size_t pageRounded(std::size_t bytes)
-{
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    return (bytes + page - 1) / page * page;
-}
 
 } // namespace
-
-// Memory mapped from the system directly: the heap keeps what is freed for later, a mapping
-// goes back the moment it is unmapped. Pages are only made resident as they are written.
-class LogLines::Block
-{
-public:
-    explicit Block(std::size_t bytes) : m_size(pageRounded(bytes))
-    {
-        void *memory =
-            ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED)
-            throw std::bad_alloc();
-        m_data = static_cast<std::byte *>(memory);
-    }
-    ~Block() { ::munmap(m_data, m_size); }
-    Block(const Block &) = delete;
-    Block &operator=(const Block &) = delete;
-
-    std::byte *data() const { return m_data; }
-    std::size_t size() const { return m_size; }
-
-private:
-    std::size_t m_size;
-    std::byte *m_data = nullptr;
-};
 
 LogStore::LogStore() = default;
 LogStore::~LogStore() = default;
 
 void LogStore::append(QStringView line, Look look)
 {
+    if (m_sealer.hasSealed())
+        takeSealed();
     const QByteArray bytes = line.toUtf8();
-    quint32 block = 0;
-    quint32 offset = 0;
-    std::byte *at = reserve(HeaderBytes + std::size_t(bytes.size()), &block, &offset);
-    const auto length = static_cast<quint32>(bytes.size());
-    std::memcpy(at, &look, sizeof look);
-    std::memcpy(at + sizeof look, &length, sizeof length);
-    if (length > 0)
-        std::memcpy(at + HeaderBytes, bytes.constData(), length);
+    LogBlock &block = blockFor(std::size_t(bytes.size()));
+    const auto position = static_cast<quint32>(m_characterCount - m_blocks.back().characterStart);
+    block.append(bytes);
 
-    Entry &added = newEntry();
-    added = {m_characterCount, block, offset};
+    const auto slot = std::size_t(m_lineCount) % LinesPerIndexPiece;
+    if (slot == 0)
+        m_index.push_back(std::make_shared<PageMapping>(IndexPieceBytes));
+    std::byte *piece = m_index.back()->data();
+    std::memcpy(piece + slot * sizeof position, &position, sizeof position);
+    std::memcpy(piece + LinesPerIndexPiece * sizeof position + slot * sizeof look, &look,
+                sizeof look);
     ++m_lineCount;
     m_characterCount += line.size() + 1;
+}
+
+LogBlock &LogStore::blockFor(std::size_t utf8Bytes)
+{
+    if (!m_blocks.empty() && m_filling) {
+        if (m_blocks.back().block->fits(utf8Bytes))
+            return *m_blocks.back().block;
+        sealFilling();
+    }
+    // A line larger than a block gets a block of its size, which later lines fill up.
+    auto block = std::make_shared<LogBlock>(std::max(TextBlockBytes, LogBlock::cost(utf8Bytes)));
+    m_blocks.push_back({m_lineCount, m_characterCount, std::move(block)});
+    m_filling = true;
+    return *m_blocks.back().block;
+}
+
+void LogStore::sealFilling()
+{
+    m_filling = false;
+    m_sealer.seal(m_blocks.size() - 1, m_blocks.back().block);
+}
+
+void LogStore::takeSealed()
+{
+    for (LogSealer::Sealed &sealed : m_sealer.takeSealed()) {
+        if (sealed.index < m_blocks.size() && m_blocks[sealed.index].block == sealed.raw)
+            m_blocks[sealed.index].block = std::move(sealed.compressed);
+    }
+}
+
+void LogStore::settle()
+{
+    m_sealer.wait();
+    takeSealed();
+}
+
+std::size_t LogStore::heldBytes() const
+{
+    std::size_t bytes = std::size_t(m_lineCount) * (sizeof(quint32) + sizeof(Look));
+    for (const BlockEntry &entry : m_blocks)
+        bytes += entry.block->heldBytes();
+    return bytes;
 }
 
 void LogStore::clear()
 {
     ++m_clears;
+    m_sealer.forget();
     m_blocks.clear();
     m_index.clear();
     m_blocks.shrink_to_fit();
     m_index.shrink_to_fit();
-    m_used = 0;
-    m_filling = NoBlock;
+    m_cache.clear();
+    m_filling = false;
+    m_lastBlock = 0;
     m_lineCount = 0;
     m_characterCount = 0;
 #if defined(__GLIBC__)
@@ -92,57 +103,35 @@ void LogStore::clear()
 #endif
 }
 
-std::byte *LogStore::reserve(std::size_t bytes, quint32 *block, quint32 *offset)
+std::size_t LogLines::blockOf(qsizetype line) const
 {
-    if (bytes > TextBlockBytes / 4) {
-        // A line too large to share a block gets one of its own; the block being filled goes
-        // on filling.
-        m_blocks.push_back(std::make_shared<Block>(bytes));
-        *block = quint32(m_blocks.size() - 1);
-        *offset = 0;
-        return m_blocks.back()->data();
-    }
-    if (m_filling == NoBlock || m_used + bytes > m_blocks[m_filling]->size()) {
-        m_blocks.push_back(std::make_shared<Block>(TextBlockBytes));
-        m_filling = m_blocks.size() - 1;
-        m_used = 0;
-    }
-    *block = quint32(m_filling);
-    *offset = quint32(m_used);
-    std::byte *data = m_blocks[m_filling]->data() + m_used;
-    m_used += bytes;
-    return data;
-}
-
-LogStore::Entry &LogStore::newEntry()
-{
-    const auto slot = std::size_t(m_lineCount) % EntriesPerIndexBlock;
-    if (slot == 0)
-        m_index.push_back(std::make_shared<Block>(IndexBlockBytes));
-    return reinterpret_cast<Entry *>(m_index.back()->data())[slot];
-}
-
-const LogLines::Entry &LogLines::entry(qsizetype line) const
-{
-    static_assert(EntriesPerIndexBlock * sizeof(Entry) == IndexBlockBytes);
     Q_ASSERT(line >= 0 && line < m_lineCount);
-    const auto at = std::size_t(line);
-    return reinterpret_cast<const Entry *>(
-        m_index[at / EntriesPerIndexBlock]->data())[at % EntriesPerIndexBlock];
+    const std::size_t last = m_lastBlock;
+    if (last < m_blocks.size() && m_blocks[last].firstLine <= line &&
+        (last + 1 == m_blocks.size() || line < m_blocks[last + 1].firstLine))
+        return last;
+    const auto after =
+        std::upper_bound(m_blocks.begin(), m_blocks.end(), line,
+                         [](qsizetype l, const BlockEntry &entry) { return l < entry.firstLine; });
+    m_lastBlock = std::size_t(after - m_blocks.begin()) - 1;
+    return m_lastBlock;
 }
 
-const std::byte *LogLines::record(qsizetype line) const
+quint32 LogLines::positionInBlock(qsizetype line) const
 {
-    const Entry &e = entry(line);
-    return m_blocks[e.block]->data() + e.offset;
+    const auto at = std::size_t(line);
+    quint32 position = 0;
+    std::memcpy(&position,
+                m_index[at / LinesPerIndexPiece]->data() +
+                    at % LinesPerIndexPiece * sizeof position,
+                sizeof position);
+    return position;
 }
 
 QByteArrayView LogLines::utf8(qsizetype line) const
 {
-    const std::byte *at = record(line);
-    quint32 length = 0;
-    std::memcpy(&length, at + sizeof(Look), sizeof length);
-    return QByteArrayView(reinterpret_cast<const char *>(at + HeaderBytes), qsizetype(length));
+    const BlockEntry &entry = m_blocks[blockOf(line)];
+    return m_cache.line(entry.block, line - entry.firstLine);
 }
 
 QString LogLines::text(qsizetype line) const
@@ -155,14 +144,21 @@ QString LogLines::text(qsizetype line) const
 
 LogLines::Look LogLines::look(qsizetype line) const
 {
+    Q_ASSERT(line >= 0 && line < m_lineCount);
+    const auto at = std::size_t(line);
     Look look = 0;
-    std::memcpy(&look, record(line), sizeof look);
+    std::memcpy(&look,
+                m_index[at / LinesPerIndexPiece]->data() + LinesPerIndexPiece * sizeof(quint32) +
+                    at % LinesPerIndexPiece * sizeof look,
+                sizeof look);
     return look;
 }
 
 qint64 LogLines::lineStart(qsizetype line) const
 {
-    return line >= m_lineCount ? m_characterCount : entry(line).characterStart;
+    if (line >= m_lineCount)
+        return m_characterCount;
+    return m_blocks[blockOf(line)].characterStart + positionInBlock(line);
 }
 
 qsizetype LogLines::length(qsizetype line) const
@@ -176,11 +172,17 @@ qsizetype LogLines::lineAt(qint64 position) const
         return 0;
     if (position >= m_characterCount)
         return m_lineCount;
-    qsizetype low = 0;
-    qsizetype high = m_lineCount - 1;
+    const auto after = std::upper_bound(
+        m_blocks.begin(), m_blocks.end(), position,
+        [](qint64 p, const BlockEntry &entry) { return p < entry.characterStart; });
+    const auto block = std::size_t(after - m_blocks.begin()) - 1;
+    const qint64 inBlock = position - m_blocks[block].characterStart;
+    qsizetype low = m_blocks[block].firstLine;
+    qsizetype high =
+        (block + 1 < m_blocks.size() ? m_blocks[block + 1].firstLine : m_lineCount) - 1;
     while (low < high) {
         const qsizetype middle = low + (high - low + 1) / 2;
-        if (entry(middle).characterStart <= position)
+        if (positionInBlock(middle) <= inBlock)
             low = middle;
         else
             high = middle - 1;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "display/logblock.h"
+#include "display/logsealer.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
@@ -8,9 +11,13 @@
 #include <memory>
 #include <vector>
 
-// The lines of a log as they stand at one moment, to read. A copy costs a few pointers, not the
-// lines: it shares the blocks they are kept in, and stays readable after the log has taken more
-// lines or has been cleared, for as long as the copy lives.
+// The lines of a log as they stand at one moment, to read. A copy costs a few pointers for each
+// block of lines, not the lines: it shares the blocks they are kept in, and stays readable after
+// the log has taken more lines, has compressed its blocks or has been cleared, for as long as the
+// copy lives.
+//
+// Reading a compressed block decompresses it into a few blocks kept by this object, so one
+// object is read by one thread at a time; a copy for another thread reads on its own.
 class LogLines
 {
 public:
@@ -22,6 +29,8 @@ public:
     qint64 characterCount() const { return m_characterCount; }
 
     QString text(qsizetype line) const;
+    // The line's bytes, valid until this object is read again for text, changed or destroyed:
+    // take what is needed from one line before reading the next.
     QByteArrayView utf8(qsizetype line) const;
     Look look(qsizetype line) const;
     // Length of the line in UTF-16 characters, its break not counted.
@@ -38,29 +47,38 @@ public:
     QByteArray utf8(qint64 from, qint64 to) const;
 
 protected:
-    class Block;
-    struct Entry
+    // Lines [firstLine, next block's firstLine) are in the block; their positions are counted
+    // from characterStart.
+    struct BlockEntry
     {
+        qsizetype firstLine;
         qint64 characterStart;
-        quint32 block;
-        quint32 offset;
+        std::shared_ptr<LogBlock> block;
     };
-    static constexpr std::size_t EntriesPerIndexBlock = std::size_t(1) << 15;
+    // For each line its position from its block's start and its look, a few bytes a line in
+    // large shared pieces.
+    static constexpr std::size_t LinesPerIndexPiece = std::size_t(1) << 15;
+    static constexpr std::size_t IndexPieceBytes =
+        LinesPerIndexPiece * (sizeof(quint32) + sizeof(Look));
 
-    const Entry &entry(qsizetype line) const;
-    const std::byte *record(qsizetype line) const;
+    std::size_t blockOf(qsizetype line) const;
+    quint32 positionInBlock(qsizetype line) const;
 
-    std::vector<std::shared_ptr<Block>> m_blocks;
-    std::vector<std::shared_ptr<Block>> m_index;
+    std::vector<BlockEntry> m_blocks;
+    std::vector<std::shared_ptr<PageMapping>> m_index;
     qsizetype m_lineCount = 0;
     qint64 m_characterCount = 0;
+    // Lines are read mostly one after the other, and mostly in the block read last.
+    mutable std::size_t m_lastBlock = 0;
+    mutable LogBlockCache m_cache;
 };
 
-// The lines of the log, kept as compactly as their own bytes allow. A week of a busy band is
-// millions of lines, so a line costs its UTF-8 bytes, a few bytes of header and one index entry;
-// nothing is allocated per line. Lines are packed into large blocks taken straight from the
-// system, so that clearing hands the memory back instead of leaving it in the heap (once no
-// snapshot holds them any more). Lines are only ever added at the end until a clear, so what a
+// The lines of the log, kept compressed. A month of a busy band is millions of lines, so lines
+// are packed as UTF-8 into large blocks taken straight from the system, and each block that is
+// full is compressed on a thread of its own; the index keeps a few bytes a line for what is
+// asked of every line (its position and its look) without decompressing anything. Nothing is
+// allocated per line, and clearing hands the memory back instead of leaving it in the heap (once
+// no snapshot holds it any more). Lines are only ever added at the end until a clear, so what a
 // snapshot reads never changes under it.
 class LogStore : public LogLines
 {
@@ -78,12 +96,18 @@ public:
     // Counts the clears, so that whoever keeps positions of the store can tell they are gone.
     quint64 clears() const { return m_clears; }
 
-private:
-    std::byte *reserve(std::size_t bytes, quint32 *block, quint32 *offset);
-    Entry &newEntry();
+    // Waits until every full block is compressed and takes the compressed copies in, as the next
+    // append would once they are ready; for measuring and testing the store as it settles.
+    void settle();
+    // Memory the lines' text and index hold, the cache of decompressed blocks not counted.
+    std::size_t heldBytes() const;
 
-    static constexpr std::size_t NoBlock = std::size_t(-1);
-    std::size_t m_filling = NoBlock; // the text block that short lines go into
-    std::size_t m_used = 0;          // bytes taken in it
+private:
+    LogBlock &blockFor(std::size_t utf8Bytes);
+    void sealFilling();
+    void takeSealed();
+
+    LogSealer m_sealer;
+    bool m_filling = false; // the last block takes more lines
     quint64 m_clears = 0;
 };

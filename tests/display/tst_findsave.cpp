@@ -549,6 +549,13 @@ void TestFindSave::ctrlF_takesASelectionOfOneLineAtMost()
     // Searched as if typed.
     if (field != QLatin1String("earlier"))
         QCOMPARE(f.countText(), QStringLiteral("1 of 1"));
+    // The user's own selection, which the find came to match, outlasts a text that matches
+    // nothing.
+    if (field == QLatin1String("K1ABC")) {
+        QTest::keyClicks(f.bar.field(), QStringLiteral("jj"));
+        QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
+        QCOMPARE(f.selected(), QStringLiteral("K1ABC"));
+    }
 }
 
 void TestFindSave::keyboard_altCAndTabStayWithinTheBar()

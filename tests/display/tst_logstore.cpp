@@ -1,9 +1,32 @@
+#include "display/logblock.h"
 #include "display/logstore.h"
 #include "support/residentmemory.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Lines of printable noise, each a datagram's largest, as a hostile sender may send: they
+// compress to little less than their size.
+QStringList noiseLines(int count)
+{
+    QRandomGenerator random(7);
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        QString line(65'507, Qt::Uninitialized);
+        for (QChar &c : line)
+            c = QChar(char16_t(0x21 + random.bounded(0x5E)));
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
 
 class TestLogStore : public QObject
 {
@@ -16,7 +39,10 @@ private Q_SLOTS:
     void rangeText_isExactlyTheWholeTextBetweenTwoPositions_data();
     void rangeText_isExactlyTheWholeTextBetweenTwoPositions();
     void snapshot_readsTheSameLinesAfterMoreLinesAndAClear();
+    void snapshot_readsOnAnotherThreadWhileTheStoreGrowsAndCompresses();
+    void settle_compressesRepetitiveLinesAndLeavesNoiseAsItIs();
     void clear_emptiesAndTheStoreFillsAgain();
+    void clear_whileBlocksAreBeingCompressedKeepsOnlyTheNewLines();
     void clear_givesTheMemoryBack();
 };
 
@@ -39,6 +65,9 @@ void TestLogStore::append_keepsEveryLineWithItsLookInOrder_data()
                        QString(2'000'000, u'\u00E9'), QStringLiteral("after")};
     QTest::newRow("very long line first")
         << QStringList{QString(300'000, u'B'), QStringLiteral("short"), QStringLiteral("more")};
+    QTest::newRow("a datagram's largest line")
+        << QStringList{QString(65'507, u'x'), QStringLiteral("short"), QString(65'507, u'y')};
+    QTest::newRow("lines that do not compress") << noiseLines(3);
 }
 
 void TestLogStore::append_keepsEveryLineWithItsLookInOrder()
@@ -46,7 +75,8 @@ void TestLogStore::append_keepsEveryLineWithItsLookInOrder()
     QFETCH(QStringList, lines);
     LogStore store;
     // Enough rounds to spill over several blocks of text and of index.
-    const int rounds = lines.join(QString()).size() < 100 ? 20'000 : 3;
+    const int rounds =
+        int(std::clamp<qsizetype>(4'000'000 / (lines.join(QString()).size() + 1), 3, 20'000));
     for (int round = 0; round < rounds; ++round)
         for (qsizetype i = 0; i < lines.size(); ++i)
             store.append(lines.at(i), LogStore::Look((round + i) % 5));
@@ -56,15 +86,22 @@ void TestLogStore::append_keepsEveryLineWithItsLookInOrder()
     for (const QString &line : lines)
         characters += line.size() + 1;
     QCOMPARE(store.characterCount(), characters * rounds);
-    // Random access, from the far end back and across the middle.
-    for (qsizetype at :
-         {store.lineCount() - 1, store.lineCount() / 2, qsizetype(0), store.lineCount() / 3 + 1}) {
-        const qsizetype i = at % lines.size();
-        const qsizetype round = at / lines.size();
-        QCOMPARE(store.text(at), lines.at(i));
-        QCOMPARE(store.utf8(at), lines.at(i).toUtf8());
-        QCOMPARE(store.length(at), lines.at(i).size());
-        QCOMPARE(store.look(at), LogStore::Look((round + i) % 5));
+    const QString whole = QString(lines.join(u'\n') + u'\n').repeated(rounds);
+    // As the lines come, while full blocks may be being compressed, and once they all are.
+    for (const bool settled : {false, true}) {
+        if (settled)
+            store.settle();
+        // Random access, from the far end back and across the middle.
+        for (qsizetype at : {store.lineCount() - 1, store.lineCount() / 2, qsizetype(0),
+                             store.lineCount() / 3 + 1}) {
+            const qsizetype i = at % lines.size();
+            const qsizetype round = at / lines.size();
+            QCOMPARE(store.text(at), lines.at(i));
+            QCOMPARE(store.utf8(at), lines.at(i).toUtf8());
+            QCOMPARE(store.length(at), lines.at(i).size());
+            QCOMPARE(store.look(at), LogStore::Look((round + i) % 5));
+        }
+        QCOMPARE(store.text(0, store.characterCount()), whole);
     }
 }
 
@@ -160,15 +197,90 @@ void TestLogStore::snapshot_readsTheSameLinesAfterMoreLinesAndAClear()
     };
     readsAsTaken();
 
-    for (int i = 0; i < 1000; ++i)
+    // Past the block the snapshot's last lines are in, so that it is compressed.
+    for (int i = 0; i < 200'000; ++i)
         store.append(QStringLiteral("after %1").arg(i), 0);
+    store.settle();
     readsAsTaken();
+    QCOMPARE(store.text(69'999), QStringLiteral("line 69999"));
     store.clear();
     readsAsTaken();
     for (int i = 0; i < 70'000; ++i)
         store.append(QStringLiteral("refilled %1").arg(i), 2);
     readsAsTaken();
     QCOMPARE(store.text(0), QStringLiteral("refilled 0"));
+}
+
+// A search or a save reads a snapshot on a thread of its own while the window goes on logging.
+void TestLogStore::snapshot_readsOnAnotherThreadWhileTheStoreGrowsAndCompresses()
+{
+    LogStore store;
+    const auto lineText = [](int i) {
+        return QStringLiteral("%1 ~ CQ K%2ABC FN42").arg(i).arg(i % 7);
+    };
+    constexpr int Taken = 150'000;
+    for (int i = 0; i < Taken; ++i)
+        store.append(lineText(i), LogStore::Look(i % 4));
+    store.settle();
+    std::atomic<int> wrong = -1;
+    std::thread reader([lines = store.snapshot(), &wrong, &lineText] {
+        for (int pass = 0; pass < 2 && wrong < 0; ++pass)
+            for (int i = pass * 3; i < Taken; ++i)
+                if (lines.text(i) != lineText(i) || lines.look(i) != LogStore::Look(i % 4)) {
+                    wrong = i;
+                    break;
+                }
+    });
+    for (int i = Taken; i < 3 * Taken; ++i) {
+        store.append(lineText(i), LogStore::Look(i % 4));
+        if (i % 997 == 0)
+            QCOMPARE(store.text(i / 2), lineText(i / 2));
+    }
+    store.clear();
+    store.append(QStringLiteral("after the clear"), 1);
+    reader.join();
+    QCOMPARE(wrong.load(), -1);
+}
+
+// Lines like the decoder's take less than their own bytes, the index's few bytes a line
+// included (kept as they came, they would take more); lines that do not compress stay as they are
+// rather than in a larger copy.
+void TestLogStore::settle_compressesRepetitiveLinesAndLeavesNoiseAsItIs()
+{
+    LogStore decoded;
+    qint64 bytes = 0;
+    for (int i = 0; i < 100'000; ++i) {
+        const QString line = QStringLiteral("%1 %2 %3 ~ CQ K%4ABC FN42")
+                                 .arg(130'000 + i % 5'000)
+                                 .arg(-(i % 24))
+                                 .arg(i % 3'000)
+                                 .arg(i % 10);
+        bytes += line.size();
+        decoded.append(line, 0);
+    }
+    decoded.settle();
+    QVERIFY2(
+        qint64(decoded.heldBytes()) < bytes,
+        qPrintable(QStringLiteral("%1 bytes held for %2").arg(decoded.heldBytes()).arg(bytes)));
+
+    // Text always compresses a little, being UTF-8; random bytes do not at all.
+    QRandomGenerator random(11);
+    LogBlock noise(1 << 20);
+    QList<QByteArray> lines;
+    while (noise.fits(65'507)) {
+        QByteArray line(65'507, '\0');
+        random.fillRange(reinterpret_cast<quint32 *>(line.data()), line.size() / 4);
+        noise.append(line);
+        lines.append(line);
+    }
+    QVERIFY(!noise.compressed());
+    QCOMPARE(noise.line(3), lines.at(3));
+
+    LogStore noisyText;
+    for (const QString &line : noiseLines(40))
+        noisyText.append(line, 0);
+    noisyText.settle();
+    QVERIFY(noisyText.heldBytes() <= std::size_t(41 * 65'507));
 }
 
 void TestLogStore::clear_emptiesAndTheStoreFillsAgain()
@@ -190,6 +302,28 @@ void TestLogStore::clear_emptiesAndTheStoreFillsAgain()
     QCOMPARE(store.lineStart(1), 6);
 }
 
+// A clear comes at any moment, also while the sealed blocks are being compressed: what was
+// compressed for the lines before it must not come back among the lines after it.
+void TestLogStore::clear_whileBlocksAreBeingCompressedKeepsOnlyTheNewLines()
+{
+    LogStore store;
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < 100'000; ++i)
+            store.append(QStringLiteral("round %1 line %2").arg(round).arg(i),
+                         LogStore::Look(round));
+        store.clear();
+    }
+    QString whole;
+    for (int i = 0; i < 100'000; ++i) {
+        const QString line = QStringLiteral("kept %1").arg(i);
+        store.append(line, 7);
+        whole += line + u'\n';
+    }
+    store.settle();
+    QCOMPARE(store.text(0, store.characterCount()), whole);
+    QCOMPARE(store.look(0), LogStore::Look(7));
+}
+
 // A cleared log must not keep its lines' memory: the monitor runs for days and the user clears
 // the log to make room. The margin covers the test's own allocations only.
 void TestLogStore::clear_givesTheMemoryBack()
@@ -197,13 +331,16 @@ void TestLogStore::clear_givesTheMemoryBack()
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer keeps freed memory in quarantine");
 #endif
-    const QString line = QStringLiteral("134500 -12      1234 ~ CQ K1ABC FN42 and some more text");
     const qint64 before = residentBytes();
     {
         LogStore store;
-        for (int i = 0; i < 200'000; ++i)
-            store.append(line, 1);
-        QVERIFY(residentBytes() - before > 200'000 * line.size());
+        for (int i = 0; i < 500'000; ++i)
+            store.append(
+                QStringLiteral("%1 -12      1234 ~ CQ K1ABC FN42 and some more text").arg(i), 1);
+        store.settle();
+        // Compressed, at least the index's few bytes a line.
+        QVERIFY(residentBytes() - before > 500'000 * 6);
+        store.text(0); // a decompressed block is held too
         store.clear();
         QVERIFY2(residentBytes() - before < 2'000'000,
                  qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)));

@@ -733,17 +733,26 @@ void TestMessageLog::copyOfAFewLines_letsAClearGiveTheMemoryBack()
     QSKIP("AddressSanitizer keeps freed memory in quarantine");
 #endif
     LogFixture f;
-    const QString line = QStringLiteral("134500 -12      1234 ~ CQ K1ABC FN42 and some more text");
+    // Lines that differ, as the decoder's do: the log keeps them compressed, and the same line
+    // over and over would take next to nothing.
+    const auto line = [](int i) {
+        return QStringLiteral("%1 -12 %2 ~ CQ K%3ABC FN%4 and some more text")
+            .arg(130'000 + i)
+            .arg(i * 7919 % 100'003, 6)
+            .arg(i % 10)
+            .arg(i % 97, 2, 10, QLatin1Char('0'));
+    };
     const qint64 before = residentBytes();
-    for (int i = 0; i < 300'000; ++i)
-        AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
-    QVERIFY(residentBytes() - before > 300'000 * line.size());
+    for (int i = 0; i < 500'000; ++i)
+        AddColoredLine(f.log, line(i), LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
+    QVERIFY2(residentBytes() - before > 6'000'000,
+             qPrintable(QStringLiteral("%1 bytes taken").arg(residentBytes() - before)));
     f.log.setSelection(f.log.lineStart(1000), f.log.lineStart(1002));
     f.log.copy();
     f.log.clear();
     QVERIFY2(residentBytes() - before < 3'000'000,
              qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)));
-    QCOMPARE(QGuiApplication::clipboard()->text(), line + u'\n' + line + u'\n');
+    QCOMPARE(QGuiApplication::clipboard()->text(), line(1000) + u'\n' + line(1001) + u'\n');
 }
 
 void TestMessageLog::contextMenu_offersCopyOfTheSelectionAndSelectAll()

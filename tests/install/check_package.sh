@@ -36,7 +36,7 @@ diff -u "$work/expected.txt" "$work/packaged.txt" ||
 
 field() { dpkg-deb -f "$deb" "$1"; }
 echo "Depends: $(field Depends)"
-for library in libqt6widgets6 libqt6gui6 libqt6core6 libpulse0 libsndfile1 libc6; do
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libpulse0 libsndfile1 liblz4-1 libc6; do
     grep -qE "(^|, )$library( |,|$)" <<< "$(field Depends)" ||
         fail "Depends lacks $library, which the program links"
 done
