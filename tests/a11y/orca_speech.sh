@@ -199,11 +199,13 @@ xdotool key ctrl+s
 dialog_up() { xdotool search --onlyvisible --pid "$pid" --name 'Save Log As' > /dev/null 2>&1; }
 wait_for dialog_up || fail "the save dialog did not open"
 sleep 1
+# The dialog proposes the home folder, and its name field holds the focus and the proposed name.
 xdotool key ctrl+a
-xdotool type --delay 20 "$work/heard-log.txt"
+xdotool type --delay 100 heard-log.txt
+sleep 0.5
 xdotool key Return
 check "the saved log" 'Log saved to heard-log\.txt'
-[ -s "$work/heard-log.txt" ] || fail "the log was not saved"
+[ -s "$HOME/heard-log.txt" ] || fail "the log was not saved"
 
 step "STOP clicked"
 xdotool mousemove --window "$window" 300 325 click 1

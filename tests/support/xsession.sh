@@ -1,18 +1,19 @@
 # The one way the tests and benchmarks that run real windows start their private X session:
 # sourced by them (through realprogram.sh where they use its other functions).
 #
-# start_xsession [--wm] [--screen WxHxD]: starts Xvfb on a free display of its own, reached only
-# through a private authority file (no TCP), and exports DISPLAY and XAUTHORITY; with --wm also
-# the window manager openbox, waited for until it manages windows. What it starts ends when the
-# calling shell ends, whatever traps the caller sets; stop_xsession ends it at once.
+# start_xsession [--wm] [--screen WxHxD]: starts Xvfb (1024x768x24 unless told) on a free display
+# of its own, reached only through a private authority file (no TCP), and exports DISPLAY and
+# XAUTHORITY; with --wm also the window manager openbox (start_window_manager). What it starts
+# ends when the calling shell ends, whatever traps the caller sets; stop_xsession ends it at once.
 # xsession_tools [--wm]: the programs start_xsession needs, for a caller's check of its tools.
 
 xsession_pids=()
 xsession_dir=
+xsession_watcher=
 
 xsession_tools() {
     echo "Xvfb xauth xdotool"
-    [ "${1:-}" != --wm ] || echo openbox
+    [ "${1:-}" != --wm ] || echo openbox xprop
 }
 
 start_xsession() {
@@ -63,30 +64,10 @@ start_xsession() {
     done
     unset WAYLAND_DISPLAY
     if [ "$wm" = 1 ]; then
-        # Started again when it gave up on the display: a display just handed out can turn a
-        # first client away.
-        local wm_pid
-        for attempt in 1 2 3; do
-            openbox > "$xsession_dir/openbox.log" 2>&1 &
-            wm_pid=$!
-            tries=100
-            until xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' ||
-                ! kill -0 "$wm_pid" 2> /dev/null || [ "$tries" -eq 0 ]; do
-                tries=$((tries - 1))
-                sleep 0.1
-            done
-            kill -0 "$wm_pid" 2> /dev/null && [ "$tries" -gt 0 ] && break
-            kill "$wm_pid" 2> /dev/null || true
-            if [ "$attempt" -eq 3 ]; then
-                echo "start_xsession: openbox did not start" >&2
-                cat "$xsession_dir/openbox.log" >&2
-                return 1
-            fi
-            sleep 0.5
-        done
-        xsession_pids+=("$wm_pid")
+        start_window_manager || return 1
     fi
-    # Ends the session with the calling shell, also when its own EXIT trap replaces ours.
+    # Ends the session with the calling shell, also when its own EXIT trap replaces ours; not a
+    # job of the shell, so that a caller's plain "wait" does not wait for it.
     local shell=$$
     (
         trap '' HUP INT TERM
@@ -94,9 +75,41 @@ start_xsession() {
         kill "${xsession_pids[@]}" 2> /dev/null
         rm -rf "$xsession_dir"
     ) > /dev/null 2>&1 &
+    xsession_watcher=$!
+    disown "$xsession_watcher"
+}
+
+# start_window_manager: starts openbox on the session's display and waits until it manages
+# windows; it ends with the session.
+start_window_manager() {
+    local attempt tries
+    # Started again when it gave up on the display: a display just handed out can turn a
+    # first client away.
+    local wm_pid
+    for attempt in 1 2 3; do
+        openbox > "$xsession_dir/openbox.log" 2>&1 &
+        wm_pid=$!
+        tries=100
+        until xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' ||
+            ! kill -0 "$wm_pid" 2> /dev/null || [ "$tries" -eq 0 ]; do
+            tries=$((tries - 1))
+            sleep 0.1
+        done
+        kill -0 "$wm_pid" 2> /dev/null && [ "$tries" -gt 0 ] && break
+        kill "$wm_pid" 2> /dev/null || true
+        if [ "$attempt" -eq 3 ]; then
+            echo "start_xsession: openbox did not start" >&2
+            cat "$xsession_dir/openbox.log" >&2
+            return 1
+        fi
+        sleep 0.5
+    done
+    xsession_pids+=("$wm_pid")
 }
 
 stop_xsession() {
+    [ -z "$xsession_watcher" ] || kill "$xsession_watcher" 2> /dev/null || true
+    xsession_watcher=
     [ ${#xsession_pids[@]} -gt 0 ] || return 0
     kill "${xsession_pids[@]}" 2> /dev/null || true
     wait "${xsession_pids[@]}" 2> /dev/null || true
