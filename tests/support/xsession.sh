@@ -40,6 +40,9 @@ start_xsession() {
         Xvfb -displayfd "$xsession_fd" -screen 0 "$screen" -nolisten tcp -auth "$XAUTHORITY" \
             > "$xsession_dir/xvfb.log" 2>&1 &
         local server=$!
+        # None of the session is a job of the caller's shell: a caller's plain "wait" for its
+        # own helpers must not wait for the session, which lasts as long as the shell.
+        disown "$server"
         exec {xsession_fd}>&-
         tries=200
         until [ -s "$xsession_dir/display" ] || [ "$tries" -eq 0 ]; do
@@ -57,8 +60,7 @@ start_xsession() {
             xsession_pids+=("$server")
             break
         fi
-        kill "$server" 2> /dev/null || true
-        wait "$server" 2> /dev/null || true
+        xsession_end "$server"
         [ "$attempt" -lt 3 ] || { cat "$xsession_dir/xvfb.log" >&2; return 1; }
         sleep 1
     done
@@ -66,8 +68,7 @@ start_xsession() {
     if [ "$wm" = 1 ]; then
         start_window_manager || return 1
     fi
-    # Ends the session with the calling shell, also when its own EXIT trap replaces ours; not a
-    # job of the shell, so that a caller's plain "wait" does not wait for it.
+    # Ends the session with the calling shell, also when its own EXIT trap replaces ours.
     local shell=$$
     (
         trap '' HUP INT TERM
@@ -89,6 +90,7 @@ start_window_manager() {
     for attempt in 1 2 3; do
         openbox > "$xsession_dir/openbox.log" 2>&1 &
         wm_pid=$!
+        disown "$wm_pid"
         tries=100
         until xprop -root _NET_SUPPORTING_WM_CHECK 2> /dev/null | grep -q 'window id' ||
             ! kill -0 "$wm_pid" 2> /dev/null || [ "$tries" -eq 0 ]; do
@@ -96,7 +98,7 @@ start_window_manager() {
             sleep 0.1
         done
         kill -0 "$wm_pid" 2> /dev/null && [ "$tries" -gt 0 ] && break
-        kill "$wm_pid" 2> /dev/null || true
+        xsession_end "$wm_pid"
         if [ "$attempt" -eq 3 ]; then
             echo "start_xsession: openbox did not start" >&2
             cat "$xsession_dir/openbox.log" >&2
@@ -107,12 +109,23 @@ start_window_manager() {
     xsession_pids+=("$wm_pid")
 }
 
+# xsession_end <pid...>: ends the processes and waits up to two seconds for them to go.
+xsession_end() {
+    kill "$@" 2> /dev/null || true
+    local process tries=20
+    for process in "$@"; do
+        while kill -0 "$process" 2> /dev/null && [ "$tries" -gt 0 ]; do
+            tries=$((tries - 1))
+            sleep 0.1
+        done
+    done
+}
+
 stop_xsession() {
     [ -z "$xsession_watcher" ] || kill "$xsession_watcher" 2> /dev/null || true
     xsession_watcher=
     [ ${#xsession_pids[@]} -gt 0 ] || return 0
-    kill "${xsession_pids[@]}" 2> /dev/null || true
-    wait "${xsession_pids[@]}" 2> /dev/null || true
+    xsession_end "${xsession_pids[@]}"
     xsession_pids=()
     [ -z "$xsession_dir" ] || rm -rf "$xsession_dir"
 }
