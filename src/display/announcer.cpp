@@ -59,6 +59,12 @@ void Announcer::flush()
     m_pending.clear();
     // Each part ends as a sentence, so that it is said with a pause after it.
     for (QString &part : parts) {
+        if (part.size() > MostCharacters) {
+            // Never half of a character outside the BMP.
+            part.truncate(part.at(MostCharacters - 1).isHighSurrogate() ? MostCharacters - 1
+                                                                        : MostCharacters);
+            part.append(u'\u2026');
+        }
         if (!part.endsWith(u'.'))
             part.append(u'.');
     }

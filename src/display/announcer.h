@@ -29,6 +29,8 @@ public:
 
     // Most parts said in one announcement; the count of the rest is said after them.
     static constexpr qsizetype MostParts = 4;
+    // A part is said up to this many characters: a line can hold a whole datagram's text.
+    static constexpr qsizetype MostCharacters = 400;
 
 Q_SIGNALS:
     void announced(const QString &text);

@@ -164,6 +164,13 @@ step "Up again"
 xdotool key Up
 check "the first line" "^$(line_of 'CQ W9AAA EN52')\.?\$"
 
+step "Ctrl+End: the newest line"
+xdotool key ctrl+End
+check "the newest line" "^$(line_of 'CQ K1ONE FN42')\.?\$"
+step "Page Up: a screenful up, here the oldest line"
+xdotool key Prior
+check "the oldest line" "^$(line_of 'CQ W9AAA EN52')\.?\$"
+
 step "Escape: the ringing alert is muted"
 xdotool key Escape
 check "that the alert sound stopped" 'alert sound stopped'

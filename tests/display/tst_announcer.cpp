@@ -27,6 +27,9 @@ void TestAnnouncer::announce_isANotificationThatAppearsWithTheText_data()
         << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                        QStringLiteral("d"), QStringLiteral("e"), QStringLiteral("f")}
         << QStringLiteral("a. b. c. d. and 2 more.");
+    QTest::newRow("a long line cut")
+        << QStringList{QString(Announcer::MostCharacters + 1, u'x'), QStringLiteral("y")}
+        << QString(Announcer::MostCharacters, u'x') + QStringLiteral("\u2026. y.");
     QTest::newRow("nothing said of empty text")
         << QStringList{QString(), QStringLiteral("x"), QString()} << QStringLiteral("x.");
 }
