@@ -95,6 +95,8 @@ expect() { # expect <what> <pattern>
     hears "$2" || {
         said_in_step
         cat transcript >&2
+        # Orca's whole debug file beside the transcript, to see what it made of each event.
+        [ -z "$transcript_copy" ] || cp "$debug" "$transcript_copy.orca-debug"
         fail "Orca did not say $1"
     }
 }
@@ -157,18 +159,28 @@ sleep 1
 said_in_step
 [ "$(times_said 'CQ K1ONE FN42')" -eq 1 ] || fail "the alert was not said once: $(spoken_since_mark)"
 
+# hold <keys...>: pressed in turn and let go only after a moment, as a hand does. Orca says a
+# line only if the caret's move reaches it before the keys' release, which a slow (sanitizer)
+# build can send later than a quick xdotool key lets go.
+hold() {
+    local key
+    for key in "$@"; do xdotool keydown "$key"; done
+    sleep 0.4
+    for ((key = $#; key > 0; key--)); do xdotool keyup "${!key}"; done
+}
+
 step "Up: the line above the newest, whole"
-xdotool key Up
+hold Up
 check "the whole line above the alert" "^$(line_of 'W9AAA K1ONE -05')\.?\$"
 step "Up again"
-xdotool key Up
+hold Up
 check "the first line" "^$(line_of 'CQ W9AAA EN52')\.?\$"
 
 step "Ctrl+End: the newest line"
-xdotool key ctrl+End
+hold ctrl End
 check "the newest line" "^$(line_of 'CQ K1ONE FN42')\.?\$"
 step "Page Up: a screenful up, here the oldest line"
-xdotool key Prior
+hold Prior
 check "the oldest line" "^$(line_of 'CQ W9AAA EN52')\.?\$"
 
 step "Escape: the ringing alert is muted"
