@@ -122,9 +122,7 @@ restart_sound_server() {
 }
 start_sound_server
 
-openbox > openbox.log 2>&1 &
-wm_pid=$!
-wait_for xdotool search --class openbox > /dev/null 2>&1 || sleep 1
+start_window_manager || fail "the window manager did not start"
 
 # The window takes ports 1024 to 19151.
 port=$((10000 + $$ % 9000))

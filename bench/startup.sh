@@ -38,6 +38,7 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    stop_xsession
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -45,17 +46,12 @@ trap cleanup EXIT
 
 # A display of its own, and a fresh home so no desktop settings or settings file of the user's
 # take part. The monitor's settings file lands in the scratch folder it is started in.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
+source "$(dirname "$(realpath "$0")")/../tests/support/xsession.sh"
+start_xsession --wm --screen 1280x1024x24 || { echo "startup.sh: no X session" >&2; exit 1; }
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY SESSION_MANAGER
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
 "$watch" --wait-wm || { echo "startup.sh: openbox did not start" >&2; exit 1; }
 cd "$work"
 

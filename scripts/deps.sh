@@ -8,7 +8,8 @@ build=(cmake ninja-build g++ pkg-config ccache qt6-base-dev qt6-base-dev-tools q
 run=(sound-theme-freedesktop qt6-wayland)
 test=(xvfb xauth xdotool x11-utils libx11-dev pulseaudio pulseaudio-utils sox
       sound-theme-freedesktop qt6-wayland weston clang libclang-rt-14-dev libbenchmark-dev hyperfine
-      desktop-file-utils appstream man-db file dpkg-dev lintian openbox xclip bindfs fuse3 strace)
+      desktop-file-utils appstream man-db file dpkg-dev lintian openbox xclip bindfs fuse3 strace
+      orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng dbus at-spi2-core)
 screenshot=(xvfb xauth xdotool imagemagick)
 
 case "${1:-build}" in

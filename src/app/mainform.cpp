@@ -12,6 +12,7 @@
 #include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
 #include "display/alertstepper.h"
+#include "display/announcer.h"
 #include "display/findbar.h"
 #include "display/linecolours.h"
 #include "display/logfocusrest.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,6 +41,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
@@ -177,6 +180,9 @@ void TMainForm::createFindAndSave()
     connect(save, &QShortcut::activated, m_logSaving, &LogSaving::saveAs);
     connect(Memo, &MessageLog::findRequested, this, openFindBar);
     connect(Memo, &MessageLog::saveRequested, m_logSaving, &LogSaving::saveAs);
+    connect(m_logSaving, &LogSaving::saved, this, [this](const QString &path) {
+        m_announcer->announce(QStringLiteral("Log saved to ") + QFileInfo(path).fileName());
+    });
     connect(m_logSaving, &LogSaving::failed, this,
             [this](const QString &reason, const QString &path) {
                 AddPlainLine(QStringLiteral("Error: log not saved: \"%1\": %2")
@@ -204,6 +210,7 @@ FindBar *TMainForm::findBar()
     if (!m_findBar) {
         m_findBar = new FindBar(*Memo, this);
         connect(m_findBar, &FindBar::closed, this, &TMainForm::parkFocus);
+        connect(m_findBar, &FindBar::announcement, m_announcer, &Announcer::announce);
         // Escape that closes the bar lets the view go for the alert steps too.
         connect(m_findBar, &FindBar::closed, m_alertSteps, &AlertStepper::letGo);
     }
@@ -264,7 +271,7 @@ void TMainForm::createControls()
     MuteImage->setPixmap(pngPicture(QStringLiteral(":/mute.png")));
     MuteImage->setToolTip(QStringLiteral("stop sound (Esc)"));
     MuteImage->setAccessibleName(QStringLiteral("stop sound"));
-    MuteImage->setAccessibleDescription(QStringLiteral("button (Esc)"));
+    MuteImage->setAccessibleDescription(QStringLiteral("Esc"));
 
     DurationBox = place(new QComboBox(this), "DurationBox", {248, 344, 55, 22});
     DurationBox->addItems({QStringLiteral("10 s"), QStringLiteral("30 s"), QStringLiteral(" 1 m"),
@@ -340,6 +347,8 @@ void TMainForm::createControls()
 
     for (QLabel *label : {Label2, Label3, Label4, Label5})
         label->setAccessibleName(label->text());
+
+    m_announcer = new Announcer(this);
 }
 
 void TMainForm::setTabOrderChain()
@@ -361,6 +370,11 @@ void TMainForm::connectEvents()
     connect(PortEdit, &QLineEdit::textChanged, this, &TMainForm::PortEditChange);
     connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(AlertBox, &QCheckBox::toggled, this, &TMainForm::AlertBoxClick);
+    // A user's click moves the focus away before a screen reader reads the box's new state.
+    connect(AlertBox, &QCheckBox::clicked, this, [this](bool checked) {
+        m_announcer->announce(AlertBox->accessibleName() +
+                              (checked ? QStringLiteral(" checked") : QStringLiteral(" not checked")));
+    });
     connect(MuteImage, &ClickableImage::clicked, this, &TMainForm::MuteImageClick);
     connect(DurationBox, &QComboBox::activated, this, &TMainForm::DurationBoxChange);
     connect(IntervalBox, &QComboBox::activated, this, &TMainForm::IntervalBoxChange);
@@ -590,6 +604,12 @@ void TMainForm::PortEditChange()
 
 void TMainForm::StartButtonClick()
 {
+    // Pressed with the keyboard, the button keeps the focus and a screen reader says its new
+    // caption by itself; from anywhere else it is told.
+    const auto tellCaption = qScopeGuard([this] {
+        if (!StartButton->hasFocus())
+            m_announcer->announce(StartButton->text());
+    });
     const auto setCaption = [this](const QString &caption) {
         StartButton->setText(caption);
         StartButton->setAccessibleName(caption);
@@ -639,6 +659,8 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
     m_attention->lineLogged(lineClass);
     if (lineClass == LineClass::Alert)
         AlertRecordArrived();
+    if (lineClass == LineClass::Alert)
+        m_announcer->announce(QStringLiteral("Alert: ") + QString::fromUtf8(received->message->line));
 }
 
 void TMainForm::MemoDblClick()
@@ -664,6 +686,7 @@ void TMainForm::parkFocusBesideLog()
 void TMainForm::UdpTimerTimer()
 {
     m_watchdog->tick();
+    tellBannerChange();
     const QString now = FormatClockText(ClockPattern, m_clock->localNow(), m_clockLocale);
     TimeLabel->setText(now);
     TimeLabel->setAccessibleName(now);
@@ -681,7 +704,10 @@ void TMainForm::AlertBoxClick()
 
 void TMainForm::MuteImageClick()
 {
+    const bool sounding = m_alert->isMutePictureShown();
     m_alert->mute();
+    if (sounding)
+        m_announcer->announce(QStringLiteral("alert sound stopped"));
 }
 
 void TMainForm::DurationBoxChange()
@@ -745,11 +771,25 @@ void TMainForm::DefaultButtonClick()
 void TMainForm::ShowBanner(BannerState state)
 {
     ::ShowBanner(*TopLabel, state, m_state.senderVersion);
+    tellBannerChange();
 }
 
 void TMainForm::SenderHeard(const QString &version)
 {
     m_watchdog->senderHeard(version);
+    tellBannerChange();
+}
+
+// The banner changes where the watchdog decides as well as here; its first text, shown at the
+// start, is not news.
+void TMainForm::tellBannerChange()
+{
+    const QString shown = TopLabel->text();
+    if (shown == m_toldBanner)
+        return;
+    if (!m_toldBanner.isEmpty())
+        m_announcer->announce(shown);
+    m_toldBanner = shown;
 }
 
 void TMainForm::AddPlainLine(const QString &line)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AlertController;
+class Announcer;
 class AlertStepper;
 class AttentionRequest;
 class ClickableImage;
@@ -83,6 +84,8 @@ public:
     // Find in the log (Ctrl+F) and Save Log As (Ctrl+S), also from the log's context menu.
     FindBar *findBar();
     LogSaving *logSaving() const { return m_logSaving; }
+    // What a screen reader is told without the focus moving.
+    Announcer *announcer() const { return m_announcer; }
     // F8 and Shift+F8 over the log's alert lines, also from the log's context menu.
     AlertStepper *alertSteps() const { return m_alertSteps; }
 
@@ -143,6 +146,7 @@ private:
     bool SaveSettings() const;
     void StoreRestoredSettings();
     void showActivationFailure(const QString &message);
+    void tellBannerChange();
 
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;
@@ -153,6 +157,8 @@ private:
     AttentionRequest *m_attention = nullptr;
     bool m_activated = false;
     bool m_centred = false;
+    Announcer *m_announcer = nullptr;
+    QString m_toldBanner;
     std::unique_ptr<AlertController> m_alert;
     std::unique_ptr<SenderWatchdog> m_watchdog;
     ClockLocale m_clockLocale = ClockLocale::from(QLocale::system());

@@ -3,6 +3,7 @@
 #include "display/linecolours.h"
 #include "display/messagelog.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
+
+#include <mutex>
 
 namespace {
 
@@ -50,11 +53,22 @@ QCheckBox *makeBox(QWidget *parent, const char *name, const QString &text)
     return box;
 }
 
+// A plain frame is a window of its own to a screen reader, which then ignores the focus inside
+// it; the bar is a group of controls inside the log's window.
+QAccessibleInterface *findBarInterface(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("FindBar") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Grouping);
+    return nullptr;
+}
+
 } // namespace
 
 FindBar::FindBar(MessageLog &log, QWidget *window)
     : QFrame(window), m_log(log), m_search(log.store())
 {
+    static std::once_flag accessible;
+    std::call_once(accessible, [] { QAccessible::installFactory(findBarInterface); });
     setObjectName(QStringLiteral("FindBar"));
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -171,6 +185,8 @@ void FindBar::openFor(LogSearch::Choice choice)
     }
     m_field->setFocus(Qt::ShortcutFocusReason);
     m_field->selectAll();
+    // Orca hears of the field's caret before its focus and then says nothing of the focus.
+    Q_EMIT announcement(QString(m_field->accessibleName() + u' ' + m_field->text()).trimmed());
 }
 
 void FindBar::close()
@@ -178,6 +194,7 @@ void FindBar::close()
     if (!isOpen())
         return;
     hide();
+    m_announced.clear();
     // Nothing of a closed bar may move the view or the selection.
     m_search.stop();
     m_log.setMarkSource({});
@@ -263,6 +280,15 @@ void FindBar::showCount()
         m_field->setPalette(noMatch ? tinted : QPalette());
     }
     const QString text = countText();
+    // Said with the current match's line once the search has its result, and only when that
+    // differs from what was said last.
+    QString spoken = text;
+    if (const qsizetype current = m_search.current(); current >= 0)
+        spoken += QStringLiteral(": ") + m_log.lineText(m_log.lineAt(m_search.matchStart(current)));
+    if (isOpen() && !m_search.isSearching() && !spoken.isEmpty() && spoken != m_announced) {
+        m_announced = spoken;
+        Q_EMIT announcement(spoken);
+    }
     if (text == m_count->text())
         return;
     m_count->setText(text);

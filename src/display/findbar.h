@@ -51,6 +51,10 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // What a screen reader is to say without the focus moving: the field as the bar opens, the
+    // count and the current match's line as they change. A screen reader does not speak a
+    // change of the field's description, which says the same.
+    void announcement(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,6 +75,7 @@ private:
     QLabel *m_count = nullptr;
     QList<QWidget *> m_tabChain;
     bool m_noMatch = false;
+    QString m_announced; // the count and line a screen reader was told last
     std::optional<std::pair<qint64, qint64>> m_shown; // the match last made the selection
     bool m_shownWasSelected = false; // the user had selected the match before it was shown
     quint64 m_shownClears = 0;       // the log's clear count m_shown belongs to

@@ -99,6 +99,20 @@ void LogFocusRest::focusInEvent(QFocusEvent *event)
 {
     // Not the edit field's own: it would select its invisible text and start a caret blinking.
     QWidget::focusInEvent(event);
+    // A control that hands the focus on from its own focus-in (the log does) is reported to
+    // screen readers as focused after this field, when its focus has already ended: the field
+    // is reported again once that is over, or the screen reader stays with that control.
+    if (QAccessible::isActive()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!hasFocus())
+                    return;
+                QAccessibleEvent focused(this, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focused);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void LogFocusRest::inputMethodEvent(QInputMethodEvent *event)
@@ -119,5 +133,5 @@ void LogFocusRest::openLogMenu()
     QWidget *viewport = m_log.viewport();
     if (at.isEmpty())
         at = QRect(viewport->rect().center(), QSize(1, 1));
-    m_log.showContextMenu(viewport->mapToGlobal(at.bottomLeft()));
+    m_log.showContextMenu(viewport->mapToGlobal(at.bottomLeft()), true);
 }

@@ -679,7 +679,7 @@ void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)
 
 void MessageLog::contextMenuEvent(QContextMenuEvent *event)
 {
-    showContextMenu(event->globalPos());
+    showContextMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
 }
 
 void MessageLog::addContextAction(QAction *action)
@@ -687,7 +687,7 @@ void MessageLog::addContextAction(QAction *action)
     m_contextActions.append(action);
 }
 
-void MessageLog::showContextMenu(QPoint globalPos)
+void MessageLog::showContextMenu(QPoint globalPos, bool fromKeyboard)
 {
     QMenu menu(this);
     QAction *copyAction = menu.addAction(tr("&Copy"), this, [this] { copy(); });
@@ -709,6 +709,14 @@ void MessageLog::showContextMenu(QPoint globalPos)
     if (!m_contextActions.isEmpty()) {
         menu.addSeparator();
         menu.addActions(m_contextActions);
+    }
+    if (fromKeyboard) {
+        const QList<QAction *> entries = menu.actions();
+        const auto first = std::find_if(entries.begin(), entries.end(), [](const QAction *a) {
+            return a->isEnabled() && !a->isSeparator();
+        });
+        if (first != entries.end())
+            QTimer::singleShot(0, &menu, [&menu, action = *first] { menu.setActiveAction(action); });
     }
     menu.exec(globalPos);
 }

@@ -121,7 +121,9 @@ public:
     // a line taller than the view.
     void showPosition(qint64 position);
     // The context menu, as a right click opens it; the actions added here come at its end.
-    void showContextMenu(QPoint globalPos);
+    // Opened from the keyboard, its first entry that can be chosen is active at once, so that a
+    // screen reader says where the menu starts.
+    void showContextMenu(QPoint globalPos, bool fromKeyboard = false);
     void addContextAction(QAction *action);
     // The positions [from, to) of the rows in sight, a row cut by an edge included.
     std::pair<qint64, qint64> positionsInSight() const;

@@ -55,9 +55,7 @@ pacat --raw --latency-msec=20 --format=s16le --rate=44100 --channels=2 /dev/zero
 helpers+=($!)
 sounds() { grep -c "'new' on sink-input" server-events || true; }
 
-openbox > openbox.log 2>&1 &
-helpers+=($!)
-wait_for xdotool search --class openbox > /dev/null 2>&1 || sleep 1
+start_window_manager || fail "the window manager did not start"
 
 # A port of its own; interval 1 s, duration without end, sound allowed.
 port=$((1024 + RANDOM % 18000))

@@ -2,18 +2,20 @@
 # the tests that do so and by scripts/screenshot.sh. The caller keeps the program's process id in
 # $pid.
 
-# run_under_xvfb <guard variable> "<tools>" <script> <arguments...>: runs the script again on a
-# private X server, unless the guard variable says it already runs on one; exits 77 (skipped)
-# when xvfb-run, xauth or one of the tools is missing.
+source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+
+# run_under_xvfb <guard variable> "<tools>" <script> <arguments...>: puts the script on a private
+# X server of its own (start_xsession), unless the guard variable says it already runs on one;
+# exits 77 (skipped) when Xvfb, xauth or one of the tools is missing. The script and its
+# arguments are those it was started with; it goes on in the same process.
 run_under_xvfb() {
     local guard=$1 tools=$2 tool
-    shift 2
     [ -z "${!guard:-}" ] || return 0
-    for tool in xvfb-run xauth $tools; do
+    for tool in $(xsession_tools) $tools; do
         command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
     done
     export "$guard=1"
-    exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$@"
+    start_xsession || { echo "FAIL: the private X server did not start" >&2; exit 1; }
 }
 
 # wait_for <command...>: waits up to 20 s for the command to succeed; the program runs on a

@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# What a blind user hears: the real program under the screen reader Orca, on a private X server
+# with a window manager (openbox), a private D-Bus session bus and accessibility bus, and
+# speech-dispatcher speaking with espeak-ng into a private sound server's null sink. Orca writes
+# every utterance to its debug file as "SPEECH OUTPUT"; the program is driven with xdotool and
+# each step checks what Orca said for it.
+#   orca_speech.sh <mirelox-monitor> [transcript file]
+# Exits 77 (skipped) when Orca or the X, D-Bus or sound tools it needs are missing.
+set -euo pipefail
+
+monitor=$(realpath "$1")
+transcript_copy=${2:+$(realpath -m "$2")}
+here=$(dirname "$(realpath "$0")")
+source "$here/../support/realprogram.sh"
+
+if [ -z "${ORCA_SPEECH_SESSION:-}" ]; then
+    for tool in orca speech-dispatcher dbus-run-session pulseaudio pactl $(xsession_tools --wm); do
+        command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+    done
+    [ -x /usr/libexec/at-spi-bus-launcher ] || { echo "skipped: no AT-SPI bus"; exit 77; }
+    compgen -G "/usr/lib/speech-dispatcher-modules/sd_espeak-ng" > /dev/null ||
+        compgen -G "/usr/lib/*/speech-dispatcher-modules/sd_espeak-ng" > /dev/null ||
+        { echo "skipped: speech-dispatcher-espeak-ng is not installed"; exit 77; }
+    # A session bus of its own, so the accessibility bus it starts is this test's alone.
+    export ORCA_SPEECH_SESSION=1
+    exec dbus-run-session -- bash "$0" "$@"
+fi
+
+use_scratch_folder
+cd "$work"
+helpers=()
+stop_helpers() {
+    local helper
+    for helper in "${helpers[@]}"; do
+        { kill "$helper" && wait "$helper"; } 2> /dev/null || true
+    done
+}
+trap 'stop_helpers; stop_xsession; end_program_and_scratch_folder' EXIT
+
+mkdir -p runtime config cache home data orca
+chmod 700 runtime
+export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
+export XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
+start_xsession --wm
+
+# The sound server, as the other real-window tests start it: reached by its socket only.
+printf 'autospawn = no\nenable-memfd = no\n' > client.conf
+export PULSE_CLIENTCONFIG=$work/client.conf PULSE_SERVER=unix:$work/runtime/native
+unset PULSE_SINK PULSE_SOURCE
+pulseaudio --daemonize=no -n --exit-idle-time=-1 --system=false --disallow-module-loading \
+    --log-target=stderr --log-level=error \
+    -L "module-native-protocol-unix socket=$work/runtime/native auth-anonymous=1" \
+    -L "module-null-sink sink_name=speech" > sound-server.log 2>&1 &
+helpers+=($!)
+wait_for pactl info > /dev/null 2>&1 || fail "the sound server did not start"
+
+# Accessibility on, as a desktop with a screen reader has it: Qt reads these from the bus.
+gsettings set org.gnome.desktop.interface toolkit-accessibility true 2> /dev/null || true
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0 GTK_MODULES=
+export QT_QPA_PLATFORM=xcb
+unset QT_SCALE_FACTOR QT_ACCESSIBILITY
+
+# Orca opens its debug file with block buffering; opened line-buffered, each utterance is in
+# the file as soon as it is said.
+debug=$work/orca-debug.out
+orca=$(command -v orca)
+read -r orca_python _ < <(head -n 1 "$orca" | sed 's/^#! *//') # Orca's own Python, not the PATH's
+"$orca_python" - "$orca" "$debug" "$work/orca" > orca.log 2>&1 << 'PY' &
+import builtins, runpy, sys
+orca, debug, prefs = sys.argv[1], sys.argv[2], sys.argv[3]
+plain_open = builtins.open
+def line_buffered_open(file, mode='r', *args, **kwargs):
+    if file == debug and not args and 'buffering' not in kwargs:
+        kwargs['buffering'] = 1
+    return plain_open(file, mode, *args, **kwargs)
+builtins.open = line_buffered_open
+sys.argv = ['orca', '--replace', '--user-prefs', prefs, '--debug-file', debug]
+runpy.run_path(orca, run_name='__main__')
+PY
+helpers+=($!)
+orca_ready() { grep -q "ORCA: Starting registry" "$debug" 2> /dev/null; }
+wait_for orca_ready || fail "Orca did not start: $(cat orca.log)"
+
+# said: every utterance so far, one a line, in order.
+said() { sed -n "s/^.* SPEECH OUTPUT: '\(.*\)'\({'established.*\| [^']*\)\?$/\1/p" "$debug"; }
+mark=0
+# spoken_since_mark: the utterances since the last mark.
+spoken_since_mark() { said | tail -n +"$((mark + 1))"; }
+set_mark() { mark=$(said | wc -l); }
+# hears <pattern>: waits until an utterance since the mark matches the extended pattern.
+heard_pattern=
+said_since_mark() { spoken_since_mark | grep -Eq -- "$heard_pattern"; }
+hears() { heard_pattern=$1; wait_for said_since_mark; }
+expect() { # expect <what> <pattern>
+    hears "$2" || {
+        said_in_step
+        cat transcript >&2
+        fail "Orca did not say $1"
+    }
+}
+
+port=$((1024 + RANDOM % 18000))
+printf 'PORT: %s\r\nINTV: 0\r\nDURN: 5\r\nALRT: Y\r\nAMSG: N\r\n' "$port" > Mirelox_Monitor.set
+set_mark
+window_mark=$mark
+"$monitor" > program.log 2>&1 &
+pid=$!
+wait_for find_window || fail "the window did not appear"
+activated() {
+    xdotool windowactivate "$window" > /dev/null 2>&1 || true
+    sleep 0.1
+    [ "$(xdotool getactivewindow 2> /dev/null)" = "$window" ]
+}
+wait_for activated || fail "the window could not be activated"
+
+# Each step: its name in the transcript, the keys or clicks, then what Orca must have said.
+written=0 # utterances already in the transcript
+step() { printf -- '--- %s\n' "$*" >> transcript; set_mark; written=$mark; }
+said_in_step() {
+    said | tail -n +"$((written + 1))" | sed 's/^/    /' >> transcript
+    written=$(said | wc -l)
+}
+check() { # check <what> <pattern>: waits for it, then gives Orca a moment to say more
+    expect "$1" "$2"
+    sleep 0.5
+    said_in_step
+}
+: > transcript
+# Once a step is done, the count of utterances matching the pattern since its mark.
+times_said() { spoken_since_mark | grep -Ec -- "$1" || true; }
+
+step "window shown: the focus rests on the log"
+mark=$window_mark written=$window_mark
+check "that the focus is on the message log" '^message log'
+
+step "START clicked"
+xdotool mousemove --window "$window" 300 325 click 1
+check "the banner's new text" 'No Mirelox UDP broadcast detected'
+step "a click into the log: the focus goes back to the log"
+xdotool mousemove --window "$window" 150 120 click 1
+check "the log on the click" '^message log'
+
+record() { printf 'Mirelox|2.7.0|M|%s|1234|-12|1500|~|%s' "$1" "$2" > "/dev/udp/127.0.0.1/$port"; }
+line_of() { printf '1234 -12      1500 ~ %s' "$1"; }
+step "two plain lines, the first records the decoder sends"
+record ooooooo "CQ W9AAA EN52"
+record ooooooo "W9AAA K1ONE -05"
+check "the banner's change when the decoder is heard" 'Mirelox v2\.7\.0 UDP broadcast detected'
+sleep 1
+said_in_step
+[ "$(times_said 'W9AAA')" -eq 0 ] || fail "a plain line was spoken: $(spoken_since_mark)"
+
+step "an alert line"
+record ooooAoo "CQ K1ONE FN42"
+check "the alert line" "Alert: $(line_of 'CQ K1ONE FN42')"
+sleep 1
+said_in_step
+[ "$(times_said 'CQ K1ONE FN42')" -eq 1 ] || fail "the alert was not said once: $(spoken_since_mark)"
+
+step "Up: the line above the newest, whole"
+xdotool key Up
+check "the whole line above the alert" "^$(line_of 'W9AAA K1ONE -05')\.?\$"
+step "Up again"
+xdotool key Up
+check "the first line" "^$(line_of 'CQ W9AAA EN52')\.?\$"
+
+step "Escape: the ringing alert is muted"
+xdotool key Escape
+check "that the alert sound stopped" 'alert sound stopped'
+
+step "allow sound clicked"
+xdotool mousemove --window "$window" 322 355 click 1
+check "the check box's new state" 'allow sound (not )?checked'
+
+step "Ctrl+F: the find bar"
+xdotool key ctrl+f
+check "the find field" '^notification Find'
+step "K1ONE typed"
+xdotool type --delay 80 K1ONE
+check "the count and the matched line" "1 of 2: $(line_of 'W9AAA K1ONE -05')"
+sleep 1
+said_in_step
+[ "$(times_said '1 of 2')" -eq 1 ] || fail "the count was not said once: $(spoken_since_mark)"
+step "Enter: the next match"
+xdotool key Return
+check "the next match" "2 of 2: $(line_of 'CQ K1ONE FN42')"
+step "Escape: the find bar closes, the focus is back on the log"
+xdotool key Escape
+check "the log" '^message log'
+
+step "Menu key: the log's context menu"
+xdotool key Menu
+check "the menu's first entry" '^(Copy|Select All)'
+xdotool key Escape
+sleep 0.5
+
+step "Ctrl+S: the log saved through the file dialog"
+xdotool key ctrl+s
+dialog_up() { xdotool search --onlyvisible --pid "$pid" --name 'Save Log As' > /dev/null 2>&1; }
+wait_for dialog_up || fail "the save dialog did not open"
+sleep 1
+# The dialog proposes the home folder, and its name field holds the focus and the proposed name.
+xdotool key ctrl+a
+xdotool type --delay 100 heard-log.txt
+sleep 0.5
+xdotool key Return
+check "the saved log" 'Log saved to heard-log\.txt'
+[ -s "$HOME/heard-log.txt" ] || fail "the log was not saved"
+
+step "STOP clicked"
+xdotool mousemove --window "$window" 300 325 click 1
+check "the banner's text after STOP" 'Mirelox monitor not active'
+
+cat transcript
+[ -z "$transcript_copy" ] || cp transcript "$transcript_copy"
+echo "PASS: Orca said each step's text"

@@ -1,0 +1,183 @@
+#include "app/clickableimage.h"
+#include "app/logsaving.h"
+#include "app/mainform.h"
+#include "display/announcer.h"
+#include "display/messagelog.h"
+#include "intake/loopback.h"
+#include "support/manualclock.h"
+#include "support/recordingsound.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A shown, active window listening on a port of its own, with a sound output that records,
+// and every announcement it makes.
+struct Window
+{
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
+    TMainForm form{clock, sound};
+    QStringList said;
+    quint16 port = 0;
+
+    bool show()
+    {
+        QObject::connect(form.announcer(), &Announcer::announced, &form,
+                         [this](const QString &text) { said.append(text); });
+        form.show();
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form);
+    }
+
+    bool listen()
+    {
+        port = loopback::freePort();
+        form.PortEdit->setText(QString::number(port));
+        form.StartButton->click();
+        return form.state().listening;
+    }
+
+    bool send(const QByteArray &flags, const QByteArray &message) const
+    {
+        return loopback::send(port, QByteArray("Mirelox|2.7.0|M|" + flags + "|1234|-12|1500|~|" + message));
+    }
+
+    // Everything said since the last call, once the event loop has had its turn.
+    QStringList heard()
+    {
+        QTest::qWait(50);
+        return std::exchange(said, {});
+    }
+};
+
+QString lineOf(const char *message)
+{
+    return QStringLiteral("1234 -12      1500 ~ ") + QString::fromLatin1(message);
+}
+
+} // namespace
+
+class TestScreenReader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void announces_whatHappensWhereverTheFocusIs();
+    void startPressedWithTheKeyboard_leavesTheCaptionToTheFocusedButton();
+    void mutePicture_isAButtonAScreenReaderCanPress();
+    void find_saysTheFieldThenEachNewCountWithItsLine();
+};
+
+void TestScreenReader::announces_whatHappensWhereverTheFocusIs()
+{
+    Window w;
+    QVERIFY(w.show());
+    QCOMPARE(w.heard(), QStringList()); // the start's banner is not news
+
+    QVERIFY(w.listen());
+    QTRY_VERIFY(!w.said.isEmpty());
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("No Mirelox UDP broadcast detected. STOP.")});
+
+    // Plain lines are not said; the banner's change at the first record is.
+    QVERIFY(w.send("ooooooo", "CQ W9AAA EN52"));
+    QTRY_COMPARE(w.form.Memo->lineCount(), 1);
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox v2.7.0 UDP broadcast detected.")});
+
+    QTest::mouseClick(w.form.AlertBox, Qt::LeftButton);
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("allow sound checked.")});
+    QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
+
+    QVERIFY(w.send("ooooAoo", "CQ K1ONE FN42"));
+    QTRY_COMPARE(w.form.Memo->lineCount(), 2);
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("Alert: ") + lineOf("CQ K1ONE FN42") + u'.'});
+    QVERIFY(w.form.MuteImage->isVisible());
+
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Escape);
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("alert sound stopped.")});
+    // With nothing sounding, Escape has nothing to tell.
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Escape);
+    QCOMPARE(w.heard(), QStringList());
+
+    QTest::mouseClick(w.form.AlertBox, Qt::LeftButton);
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("allow sound not checked.")});
+
+    QTemporaryDir folder;
+    QSignalSpy finished(w.form.logSaving(), &LogSaving::finished);
+    w.form.logSaving()->saveTo(folder.filePath(QStringLiteral("heard.txt")));
+    QVERIFY(finished.wait());
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("Log saved to heard.txt.")});
+
+    w.form.StartButton->click();
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
+}
+
+void TestScreenReader::startPressedWithTheKeyboard_leavesTheCaptionToTheFocusedButton()
+{
+    Window w;
+    QVERIFY(w.show());
+    w.form.PortEdit->setText(QString::number(loopback::freePort()));
+    w.form.StartButton->setFocus();
+    QTest::keyClick(w.form.StartButton, Qt::Key_Space);
+    QVERIFY(w.form.state().listening);
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("No Mirelox UDP broadcast detected.")});
+}
+
+void TestScreenReader::mutePicture_isAButtonAScreenReaderCanPress()
+{
+    Window w;
+    QVERIFY(w.show());
+    QVERIFY(w.listen());
+    w.form.AlertBox->setChecked(true);
+    QVERIFY(w.send("ooooAoo", "CQ K1ONE FN42"));
+    QTRY_VERIFY(w.form.MuteImage->isVisible());
+    w.heard();
+
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(w.form.MuteImage);
+    QCOMPARE(picture->role(), QAccessible::Button);
+    QCOMPARE(picture->text(QAccessible::Name), QStringLiteral("stop sound"));
+    QAccessibleActionInterface *actions = picture->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!w.form.MuteImage->isVisible());
+    QVERIFY(w.form.AlertBox->isVisible());
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("alert sound stopped.")});
+    // Hidden, the picture can no longer be pressed.
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(w.heard(), QStringList());
+}
+
+void TestScreenReader::find_saysTheFieldThenEachNewCountWithItsLine()
+{
+    Window w;
+    QVERIFY(w.show());
+    for (const char *message : {"CQ W9AAA EN52", "W9AAA K1ONE -05", "CQ K1ONE FN42"})
+        w.form.AddPlainLine(lineOf(message));
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTRY_COMPARE(w.said, QStringList{QStringLiteral("Find.")});
+    w.said.clear();
+
+    // Each letter finds the same matches: the count and line are said once, when found.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("K1ONE"));
+    const QString first = QStringLiteral("1 of 2: ") + lineOf("W9AAA K1ONE -05") + u'.';
+    QTRY_COMPARE(w.said, QStringList{first});
+    QCOMPARE(w.heard(), QStringList{first});
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(w.said, QStringList{QStringLiteral("2 of 2: ") + lineOf("CQ K1ONE FN42") + u'.'});
+    w.said.clear();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QTRY_COMPARE(w.said, QStringList{QStringLiteral("0 of 0.")});
+}
+
+QTEST_MAIN(TestScreenReader)
+#include "tst_screenreader.moc"
