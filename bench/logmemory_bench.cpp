@@ -133,12 +133,26 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents();
     }
     const double fillSeconds = total.nsecsElapsed() / 1e9;
-    // As the window goes on, the last blocks' compressed copies are taken in at the next line.
-    QCoreApplication::processEvents();
-    QThread::msleep(500);
-    AddColoredLine(log, QString::fromUtf8(band.next().line), LineTextColour,
-                   LineBackground(LineClass::Plain), LogFontSize);
-    QCoreApplication::processEvents();
+    // The lines came far faster than a band sends them: the window goes on at a few lines a
+    // second until its memory stops falling, as blocks compressed meanwhile are taken in at the
+    // next line.
+    QElapsedTimer settling;
+    settling.start();
+    qint64 lastResident = residentBytes();
+    int extraLines = 0;
+    for (;;) {
+        QThread::msleep(250);
+        AddColoredLine(log, QString::fromUtf8(band.next().line), LineTextColour,
+                       LineBackground(LineClass::Plain), LogFontSize);
+        ++extraLines;
+        QCoreApplication::processEvents();
+        const qint64 resident = residentBytes();
+        const bool steady = lastResident - resident < 64 * 1024;
+        lastResident = resident;
+        if ((steady && extraLines >= 2) || settling.elapsed() > 60'000)
+            break;
+    }
+    const double settleSeconds = settling.nsecsElapsed() / 1e9;
     const qint64 withLines = residentBytes();
 
     // Far places in turn, ten of them across the log, so that each jump lands where no read
@@ -169,8 +183,8 @@ int main(int argc, char **argv)
         return sorted[std::min(sorted.size() - 1, std::size_t(p * double(sorted.size())))];
     };
     std::printf("log of %d simulator lines (%.1f MB of UTF-8, %.1f bytes a line), filled in "
-                "%.1f s\n",
-                lines, bytes / 1e6, double(bytes) / lines, fillSeconds);
+                "%.1f s, memory steady %.1f s later\n",
+                lines, bytes / 1e6, double(bytes) / lines, fillSeconds, settleSeconds);
     std::printf("  resident memory: %.1f MB before, %.1f MB with the lines: %.1f bytes/line\n",
                 before / 1e6, withLines / 1e6, double(withLines - before) / lines);
     std::printf("  append (wall): median %.2f us, 99.99th percentile %.1f us, longest %.2f ms; "

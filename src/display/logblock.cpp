@@ -6,6 +6,7 @@
 #include <lz4hc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -14,10 +15,11 @@
 
 namespace {
 
-// LZ4's high-compression mode: compressing takes a few tens of milliseconds a block, on a thread
-// of its own and once every few hours of a busy band, while decompressing, which every find,
-// save and jump far back pays, runs at gigabytes a second.
-constexpr int CompressionLevel = LZ4HC_CLEVEL_DEFAULT;
+// LZ4's high-compression mode at a middle level: compressing a block takes some tens of
+// milliseconds, on a thread of its own and once every few hours of a busy band (the default
+// level takes twice as long to come out 2 % smaller), while decompressing, which every find, save
+// and jump far back pays, runs at gigabytes a second.
+constexpr int CompressionLevel = 6;
 constexpr std::size_t SlotBytes = sizeof(quint32);
 
 std::size_t pageRounded(std::size_t bytes)
@@ -211,7 +213,11 @@ QByteArrayView LogBlockCache::line(const std::shared_ptr<LogBlock> &block, qsize
         const bool reuse = slot->decoded && slot->decoded.use_count() == 1 &&
                            slot->decoded->capacity() >= bytes &&
                            slot->decoded->capacity() <= 2 * bytes;
-        if (!reuse) {
+        if (reuse) {
+            // Another reader's copy may have let it go just now, on its own thread: its reads
+            // come before the writes here.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        } else {
             slot->decoded.reset(); // first, so that a reader holds at most this many at once
             slot->decoded = std::make_shared<Decoded>(bytes);
         }

@@ -71,8 +71,8 @@ private:
 
 // A few decompressed blocks, kept for the next reads: painting, a search or a save read line
 // after line, so nearly every read finds its block already here. One cache belongs to one
-// reader and is read by one thread at a time; a copy shares the decompressed blocks, which never
-// change.
+// reader and is read by one thread at a time; a copy shares the decompressed blocks, whose memory
+// is used again only once no copy shares it.
 class LogBlockCache
 {
 public:

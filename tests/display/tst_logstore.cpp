@@ -222,6 +222,9 @@ void TestLogStore::snapshot_readsOnAnotherThreadWhileTheStoreGrowsAndCompresses(
     for (int i = 0; i < Taken; ++i)
         store.append(lineText(i), LogStore::Look(i % 4));
     store.settle();
+    // Blocks the store has decompressed already, which the snapshot shares with it.
+    for (const int i : {0, Taken / 2, Taken - 1})
+        QCOMPARE(store.text(i), lineText(i));
     std::atomic<int> wrong = -1;
     std::thread reader([lines = store.snapshot(), &wrong, &lineText] {
         for (int pass = 0; pass < 2 && wrong < 0; ++pass)
