@@ -226,6 +226,10 @@ xdotool key Return
 check "the saved log" 'Log saved to heard-log\.txt'
 [ -s "$HOME/heard-log.txt" ] || fail "the log was not saved"
 
+step "F8: the alert line, selected"
+xdotool key F8
+check "the alert line F8 selects" "^$(line_of 'CQ K1ONE FN42')"
+
 step "STOP clicked"
 xdotool mousemove --window "$window" 300 325 click 1
 check "the banner's text after STOP" 'Mirelox monitor not active'

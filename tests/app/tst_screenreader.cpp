@@ -2,6 +2,9 @@
 #include "app/logsaving.h"
 #include "app/mainform.h"
 #include "display/announcer.h"
+#include "display/linecolours.h"
+#include "display/logcaret.h"
+#include "display/logfocusrest.h"
 #include "display/messagelog.h"
 #include "intake/loopback.h"
 #include "support/manualclock.h"
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void startPressedWithTheKeyboard_leavesTheCaptionToTheFocusedButton();
     void mutePicture_isAButtonAScreenReaderCanPress();
     void find_saysTheFieldThenEachNewCountWithItsLine();
+    void alertSteps_putTheCaretOnTheAlertLine();
 };
 
 void TestScreenReader::announces_whatHappensWhereverTheFocusIs()
@@ -177,6 +181,39 @@ void TestScreenReader::find_saysTheFieldThenEachNewCountWithItsLine()
     w.said.clear();
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
     QTRY_COMPARE(w.said, QStringList{QStringLiteral("0 of 0.")});
+}
+
+void TestScreenReader::alertSteps_putTheCaretOnTheAlertLine()
+{
+    Window w;
+    QVERIFY(w.show());
+    const auto add = [&](const char *message, LineClass lineClass) {
+        AddColoredLine(*w.form.Memo, lineOf(message), LineTextColour, LineBackground(lineClass),
+                       w.form.state().logFontSize);
+    };
+    add("CQ W9AAA EN52", LineClass::Cq);
+    add("W9AAA K1ONE -05", LineClass::Alert);
+    add("K1ONE W9AAA R-09", LineClass::Plain);
+    add("CQ K1ONE FN42", LineClass::Alert);
+    auto *rest = static_cast<LogFocusRest *>(w.form.DummyEdit);
+    QCOMPARE(rest->caret().line(), 3);
+
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_F8);
+    QCOMPARE(rest->caret().line(), 1);
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Down);
+    QCOMPARE(rest->caret().line(), 2);
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_F8, Qt::ShiftModifier);
+    QCOMPARE(rest->caret().line(), 3);
+
+    // A selection of the user's own that is no alert line leaves the caret where it is.
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Home, Qt::ControlModifier);
+    w.form.Memo->clear();
+    add("CQ W9AAA EN52", LineClass::Cq);
+    add("K1ONE W9AAA R-09", LineClass::Plain);
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Up);
+    w.form.Memo->setSelection(w.form.Memo->lineStart(1), w.form.Memo->lineStart(1) + 5);
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_F8);
+    QCOMPARE(rest->caret().line(), 0);
 }
 
 QTEST_MAIN(TestScreenReader)
