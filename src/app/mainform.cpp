@@ -396,6 +396,7 @@ void TMainForm::connectEvents()
     connect(AlertTimer, &QTimer::timeout, this, &TMainForm::AlertTimerTimer);
     connect(UdpTimer, &QTimer::timeout, this, &TMainForm::UdpTimerTimer);
     SoundEdit->installEventFilter(this);
+    StartButton->installEventFilter(this);
     connect(m_alert.get(), &AlertController::mutePictureShownChanged, this, [this](bool shown) {
         MuteImage->setVisible(shown);
         AlertBox->setVisible(!shown);
@@ -471,6 +472,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == StartButton && event->type() == QEvent::FocusIn)
+        m_startFocusedByClick =
+            static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
     if (watched == SoundEdit) {
         if (event->type() == QEvent::FocusIn) {
             SoundEditEnter();
@@ -618,10 +622,10 @@ void TMainForm::PortEditChange()
 
 void TMainForm::StartButtonClick()
 {
-    // Pressed with the keyboard, the button keeps the focus and a screen reader says its new
-    // caption by itself; from anywhere else it is told.
+    // A click that gives the button the focus has a screen reader say the button, with its new
+    // caption; any other press is told. Orca says nothing of a name change of its own.
     const auto tellCaption = qScopeGuard([this] {
-        if (!StartButton->hasFocus())
+        if (!std::exchange(m_startFocusedByClick, false))
             m_announcer->announce(StartButton->text());
     });
     const auto setCaption = [this](const QString &caption) {

@@ -159,6 +159,7 @@ private:
     bool m_centred = false;
     Announcer *m_announcer = nullptr;
     QString m_toldBanner;
+    bool m_startFocusedByClick = false; // START took the focus from a click not yet handled
     std::unique_ptr<AlertController> m_alert;
     std::unique_ptr<SenderWatchdog> m_watchdog;
     ClockLocale m_clockLocale = ClockLocale::from(QLocale::system());

@@ -233,6 +233,9 @@ check "the alert line F8 selects" "^$(line_of 'CQ K1ONE FN42')"
 step "STOP clicked"
 xdotool mousemove --window "$window" 300 325 click 1
 check "the banner's text after STOP" 'Mirelox monitor not active'
+step "Space on the focused START button"
+xdotool key space
+check "the new caption of the focused button" 'No Mirelox UDP broadcast detected\. STOP\.'
 
 cat transcript
 [ -z "$transcript_copy" ] || cp transcript "$transcript_copy"

@@ -75,7 +75,7 @@ class TestScreenReader : public QObject
 
 private Q_SLOTS:
     void announces_whatHappensWhereverTheFocusIs();
-    void startPressedWithTheKeyboard_leavesTheCaptionToTheFocusedButton();
+    void startClickedIntoTheFocus_leavesTheCaptionToTheFocusSpeech();
     void mutePicture_isAButtonAScreenReaderCanPress();
     void find_saysTheFieldThenEachNewCountWithItsLine();
     void alertSteps_putTheCaretOnTheAlertLine();
@@ -124,15 +124,24 @@ void TestScreenReader::announces_whatHappensWhereverTheFocusIs()
     QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
 }
 
-void TestScreenReader::startPressedWithTheKeyboard_leavesTheCaptionToTheFocusedButton()
+// A click that moves the focus to START has the screen reader say the focused button with its
+// new caption; a press on a button that already has the focus is told, as Orca says nothing of
+// a name change.
+void TestScreenReader::startClickedIntoTheFocus_leavesTheCaptionToTheFocusSpeech()
 {
     Window w;
     QVERIFY(w.show());
     w.form.PortEdit->setText(QString::number(loopback::freePort()));
-    w.form.StartButton->setFocus();
-    QTest::keyClick(w.form.StartButton, Qt::Key_Space);
+    QTest::mouseClick(w.form.StartButton, Qt::LeftButton);
     QVERIFY(w.form.state().listening);
+    QCOMPARE(QApplication::focusWidget(), w.form.StartButton);
     QCOMPARE(w.heard(), QStringList{QStringLiteral("No Mirelox UDP broadcast detected.")});
+
+    QTest::keyClick(w.form.StartButton, Qt::Key_Space);
+    QVERIFY(!w.form.state().listening);
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
+    QTest::mouseClick(w.form.StartButton, Qt::LeftButton);
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("No Mirelox UDP broadcast detected. STOP.")});
 }
 
 void TestScreenReader::mutePicture_isAButtonAScreenReaderCanPress()
