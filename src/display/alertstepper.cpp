@@ -28,9 +28,20 @@ AlertStepper::AlertStepper(MessageLog &log, const QColor &alertBackground,
     });
 }
 
+std::vector<bool> AlertStepper::alertLooks() const
+{
+    std::vector<bool> alerts;
+    if (!m_alertBackground.isValid())
+        return alerts;
+    alerts.reserve(m_log.lookCount());
+    for (qsizetype look = 0; look < m_log.lookCount(); ++look)
+        alerts.push_back(m_log.lookBackground(LogStore::Look(look)) == m_alertBackground);
+    return alerts;
+}
+
 void AlertStepper::next()
 {
-    const AlertLines alerts(m_log.store(), m_log.looksWithBackground(m_alertBackground));
+    const AlertLines alerts(m_log.store(), alertLooks());
     if (m_log.hasSelection()) {
         const auto [anchor, cursor] = m_log.selectionRange();
         const qint64 end = std::max(anchor, cursor);
@@ -42,7 +53,7 @@ void AlertStepper::next()
 
 void AlertStepper::previous()
 {
-    const AlertLines alerts(m_log.store(), m_log.looksWithBackground(m_alertBackground));
+    const AlertLines alerts(m_log.store(), alertLooks());
     if (follows()) {
         select(alerts.newest());
     } else if (m_log.hasSelection()) {

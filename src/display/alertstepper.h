@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 class MessageLog;
 
@@ -30,6 +31,8 @@ public:
 
 private:
     void select(qsizetype line);
+    // Whether each of the log's looks is one an alert line wears.
+    std::vector<bool> alertLooks() const;
     bool follows() const;
 
     MessageLog &m_log;

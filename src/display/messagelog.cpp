@@ -183,15 +183,6 @@ LogCharAttributes MessageLog::attributesAt(qint64 position) const
     return attributes;
 }
 
-std::vector<bool> MessageLog::looksWithBackground(const QColor &background) const
-{
-    std::vector<bool> found;
-    found.reserve(m_looks.size());
-    for (const Look &look : m_looks)
-        found.push_back(look.background.isValid() && look.background == background);
-    return found;
-}
-
 QFont MessageLog::fontOf(const Look &look) const
 {
     QFont shown = font();

@@ -78,9 +78,8 @@ public:
     QString lineText(qsizetype line) const { return m_store.text(line); }
     // The font the line's characters are drawn in.
     QFont shownFont(qsizetype line) const { return fontOf(m_looks.at(m_store.look(line))); }
-    // For each of the store's looks, whether it has this background colour; the looks are
-    // counted anew after a clear.
-    std::vector<bool> looksWithBackground(const QColor &background) const;
+    // The looks the store's lines wear are 0 up to this, counted anew after a clear.
+    qsizetype lookCount() const { return qsizetype(m_looks.size()); }
     qint64 lineStart(qsizetype line) const { return m_store.lineStart(line); }
     qsizetype lineAt(qint64 position) const { return m_store.lineAt(position); }
 
