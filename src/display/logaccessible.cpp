@@ -8,17 +8,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <mutex>
 
 namespace {
-
-QAccessibleInterface *logInterface(const QString &className, QObject *object)
-{
-    // Qt's accessibility cache takes the interface and deletes it with the widget.
-    if (className == QLatin1String("MessageLog") && object && object->isWidgetType())
-        return new LogAccessible(static_cast<MessageLog *>(object));
-    return nullptr;
-}
 
 int clampedInt(qint64 value)
 {
@@ -29,31 +20,14 @@ int clampedInt(qint64 value)
 
 void LogAccessible::install()
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(logInterface); });
+    installFor<MessageLog, LogAccessible>();
 }
 
-LogAccessible::LogAccessible(MessageLog *log) : QAccessibleWidget(log, QAccessible::EditableText) {}
+LogAccessible::LogAccessible(MessageLog *log) : ReadOnlyTextAccessible(log) {}
 
 MessageLog *LogAccessible::log() const
 {
     return static_cast<MessageLog *>(widget());
-}
-
-void *LogAccessible::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
-}
-
-QAccessible::State LogAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    state.readOnly = true;
-    state.multiLine = true;
-    state.selectableText = true;
-    return state;
 }
 
 int LogAccessible::characterCount() const

@@ -1,22 +1,19 @@
 #pragma once
 
-#include <QAccessibleWidget>
+#include "display/readonlytextaccessible.h"
 
 class MessageLog;
 
 // The log as a screen reader sees it: read-only text of many lines, its name and description
 // from the widget, any range of it on request and the new lines as they come. The view paints
 // its text itself, so nothing of this comes from a text widget.
-class LogAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+class LogAccessible : public ReadOnlyTextAccessible
 {
 public:
     // Makes every log of the program answer through this interface.
     static void install();
 
     explicit LogAccessible(MessageLog *log);
-
-    void *interface_cast(QAccessible::InterfaceType type) override;
-    QAccessible::State state() const override;
 
     QString text(int startOffset, int endOffset) const override;
     int characterCount() const override;

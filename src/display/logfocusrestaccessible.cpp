@@ -5,28 +5,14 @@
 #include "display/messagelog.h"
 
 #include <climits>
-#include <mutex>
-
-namespace {
-
-QAccessibleInterface *focusRestInterface(const QString &className, QObject *object)
-{
-    // Qt's accessibility cache takes the interface and deletes it with the widget.
-    if (className == QLatin1String("LogFocusRest") && object && object->isWidgetType())
-        return new LogFocusRestAccessible(static_cast<LogFocusRest *>(object));
-    return nullptr;
-}
-
-} // namespace
 
 void LogFocusRestAccessible::install()
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(focusRestInterface); });
+    installFor<LogFocusRest, LogFocusRestAccessible>();
 }
 
 LogFocusRestAccessible::LogFocusRestAccessible(LogFocusRest *rest)
-    : QAccessibleWidget(rest, QAccessible::EditableText)
+    : ReadOnlyTextAccessible(rest)
 {
 }
 
@@ -45,13 +31,6 @@ QAccessibleTextInterface *LogFocusRestAccessible::logText() const
     return logInterface()->textInterface();
 }
 
-void *LogFocusRestAccessible::interface_cast(QAccessible::InterfaceType type)
-{
-    if (type == QAccessible::TextInterface)
-        return static_cast<QAccessibleTextInterface *>(this);
-    return QAccessibleWidget::interface_cast(type);
-}
-
 QString LogFocusRestAccessible::text(QAccessible::Text t) const
 {
     // The log's own name and description, so that both are set in one place.
@@ -60,15 +39,6 @@ QString LogFocusRestAccessible::text(QAccessible::Text t) const
     if (t == QAccessible::Value)
         return {};
     return QAccessibleWidget::text(t);
-}
-
-QAccessible::State LogFocusRestAccessible::state() const
-{
-    QAccessible::State state = QAccessibleWidget::state();
-    state.readOnly = true;
-    state.multiLine = true;
-    state.selectableText = true;
-    return state;
 }
 
 QString LogFocusRestAccessible::text(int startOffset, int endOffset) const

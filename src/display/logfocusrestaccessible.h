@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QAccessibleWidget>
+#include "display/readonlytextaccessible.h"
 
 class LogFocusRest;
 
 // The focus sink as a screen reader meets it: the message log, read-only text of many lines,
 // named as the log is, with a caret of its own that stands at the start of a line. Text,
 // boundaries and attributes are the log's own answers.
-class LogFocusRestAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+class LogFocusRestAccessible : public ReadOnlyTextAccessible
 {
 public:
     // Makes every focus sink of the program answer through this interface.
@@ -15,9 +15,7 @@ public:
 
     explicit LogFocusRestAccessible(LogFocusRest *rest);
 
-    void *interface_cast(QAccessible::InterfaceType type) override;
     QString text(QAccessible::Text t) const override;
-    QAccessible::State state() const override;
 
     QString text(int startOffset, int endOffset) const override;
     int characterCount() const override;
