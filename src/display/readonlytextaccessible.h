@@ -16,8 +16,7 @@ protected:
     explicit ReadOnlyTextAccessible(QWidget *widget);
 
     // Makes every widget of the class answer through the interface, however often it is asked.
-    template <typename Widget, typename Interface>
-    static void installFor()
+    template <typename Widget, typename Interface> static void installFor()
     {
         static std::once_flag installed;
         std::call_once(installed, [] { QAccessible::installFactory(&create<Widget, Interface>); });
