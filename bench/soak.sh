@@ -60,6 +60,7 @@ for tool in openbox pulseaudio pactl; do
 done
 
 source "$top/tests/support/realprogram.sh"
+source "$top/tests/support/soundserver.sh"
 run_under_xvfb SOAK_UNDER_XVFB xdotool bash "$0" --lines "$lines" --alerts "$alerts" \
     --burst "$burst" --rate "$rate" --clear-every "$clear_every" --build "$build"
 
@@ -67,60 +68,32 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 use_scratch_folder
 cd "$work"
-sound_pid=
-wm_pid=
-events_pid=
-keepalive_pid=
-stop_helpers() {
-    local helper
-    for helper in "$keepalive_pid" "$events_pid" "$sound_pid" "$wm_pid"; do
-        [ -n "$helper" ] && kill "$helper" 2> /dev/null && wait "$helper" 2> /dev/null
-    done
-    return 0
-}
 trap 'stop_helpers; end_program_and_scratch_folder' EXIT
 trap 'exit 1' INT TERM
 
-# The sound server, as tests/alert/real_audio_test.sh starts it: everything in the scratch
-# folder, reached by its socket only, never started by a client.
-mkdir -p runtime config cache home
-chmod 700 runtime
-printf 'autospawn = no\nenable-memfd = no\n' > client.conf
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-export XDG_CACHE_HOME=$work/cache PULSE_CLIENTCONFIG=$work/client.conf
-export PULSE_SERVER=unix:$work/runtime/native
-unset PULSE_SINK PULSE_SOURCE
+use_private_home "$work"
+# The sound server and its helpers are the only helpers, so a restart stops them all.
 streams_before=0 # seen by the servers run before this one
 streams_seen=0
-start_sound_server() {
-    pulseaudio --daemonize=no -n --exit-idle-time=-1 --system=false --disallow-module-loading \
-        --log-target=stderr --log-level=error \
-        -L "module-native-protocol-unix socket=$work/runtime/native auth-anonymous=1" \
-        -L "module-null-sink sink_name=alerts" >> sound-server.log 2>&1 &
-    sound_pid=$!
-    wait_for pactl info > /dev/null 2>&1 || { echo "soak.sh: the sound server did not start" >&2; exit 1; }
+start_sound_services() {
+    start_sound_server alerts sound-server.log ||
+        { echo "soak.sh: the sound server did not start" >&2; exit 1; }
     # Each alert sound is a stream of its own: the server's events count them.
     : > server-events
     stdbuf -oL pactl subscribe > server-events 2> /dev/null &
-    events_pid=$!
-    # An idle null sink renders in two-second blocks, and a sound's end then waits for one; a
-    # silent stream keeps it rendering small blocks, as a sink with a sound card does.
-    pacat --raw --latency-msec=20 --format=s16le --rate=44100 --channels=2 /dev/zero \
-        2> /dev/null &
-    keepalive_pid=$!
+    helpers+=($!)
+    start_keepalive_stream
 }
 count_streams() {
     streams_seen=$((streams_before + $(grep -c "'new' on sink-input" server-events || true)))
 }
 restart_sound_server() {
-    kill "$keepalive_pid" "$events_pid" "$sound_pid"
-    wait "$keepalive_pid" "$events_pid" "$sound_pid" 2> /dev/null || true
-    keepalive_pid= events_pid= sound_pid=
+    stop_helpers
     count_streams
     streams_before=$streams_seen
-    start_sound_server
+    start_sound_services
 }
-start_sound_server
+start_sound_services
 
 start_window_manager || fail "the window manager did not start"
 

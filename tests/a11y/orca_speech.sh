@@ -12,6 +12,7 @@ monitor=$(realpath "$1")
 transcript_copy=${2:+$(realpath -m "$2")}
 here=$(dirname "$(realpath "$0")")
 source "$here/../support/realprogram.sh"
+source "$here/../support/soundserver.sh"
 
 if [ -z "${ORCA_SPEECH_SESSION:-}" ]; then
     for tool in orca speech-dispatcher dbus-run-session pulseaudio pactl $(xsession_tools --wm); do
@@ -28,31 +29,14 @@ fi
 
 use_scratch_folder
 cd "$work"
-helpers=()
-stop_helpers() {
-    local helper
-    for helper in "${helpers[@]}"; do
-        { kill "$helper" && wait "$helper"; } 2> /dev/null || true
-    done
-}
 trap 'stop_helpers; stop_xsession; end_program_and_scratch_folder' EXIT
 
-mkdir -p runtime config cache home data orca
-chmod 700 runtime
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-export XDG_CACHE_HOME=$work/cache XDG_DATA_HOME=$work/data
+use_private_home "$work"
+mkdir -p data orca
+export XDG_DATA_HOME=$work/data
 start_xsession --wm
 
-# The sound server, as the other real-window tests start it: reached by its socket only.
-printf 'autospawn = no\nenable-memfd = no\n' > client.conf
-export PULSE_CLIENTCONFIG=$work/client.conf PULSE_SERVER=unix:$work/runtime/native
-unset PULSE_SINK PULSE_SOURCE
-pulseaudio --daemonize=no -n --exit-idle-time=-1 --system=false --disallow-module-loading \
-    --log-target=stderr --log-level=error \
-    -L "module-native-protocol-unix socket=$work/runtime/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=speech" > sound-server.log 2>&1 &
-helpers+=($!)
-wait_for pactl info > /dev/null 2>&1 || fail "the sound server did not start"
+start_sound_server speech sound-server.log || fail "the sound server did not start"
 
 # Accessibility on, as a desktop with a screen reader has it: Qt reads these from the bus.
 gsettings set org.gnome.desktop.interface toolkit-accessibility true 2> /dev/null || true

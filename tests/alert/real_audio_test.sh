@@ -7,6 +7,7 @@
 set -euo pipefail
 
 player=$(realpath "$1")
+source "$(dirname "$(realpath "$0")")/../support/soundserver.sh"
 for tool in pulseaudio pactl pacat parec sox; do
     if ! command -v "$tool" > /dev/null; then
         echo "FAIL: $tool is missing; install the test packages with scripts/deps.sh test" >&2
@@ -15,35 +16,17 @@ for tool in pulseaudio pactl pacat parec sox; do
 done
 
 work=$(mktemp -d)
-server_pid=
-keepalive_pid=
 recorder_pid=
-stop() {
-    local pid
-    for pid in "$recorder_pid" "$keepalive_pid" "$server_pid"; do
-        [ -n "$pid" ] || continue
-        kill -CONT "$pid" 2> /dev/null || true
-        kill "$pid" 2> /dev/null || true
-        wait "$pid" 2> /dev/null || true
-    done
-    recorder_pid= keepalive_pid= server_pid=
-}
 cleanup() {
-    stop
+    [ -z "$recorder_pid" ] || helpers+=("$recorder_pid")
+    stop_helpers
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
-# Everything the server and the clients read or write lives in the private folder; the clients
-# reach the server only by its socket and never start one of their own.
-mkdir -p "$work/runtime" "$work/config" "$work/cache" "$work/home" "$work/empty"
-chmod 700 "$work/runtime"
-printf 'autospawn = no\nenable-memfd = no\n' > "$work/client.conf"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
-export XDG_CACHE_HOME="$work/cache" PULSE_CLIENTCONFIG="$work/client.conf"
-export PULSE_SERVER="unix:$work/runtime/native"
-unset PULSE_SINK PULSE_SOURCE
+use_private_home "$work"
+mkdir -p "$work/empty"
 
 # Test sounds, each with an explicit sample format (sox would write 32-bit samples otherwise).
 pcm16=(-r 44100 -c 1 -b 16 -e signed-integer)
@@ -51,12 +34,6 @@ sox -n "${pcm16[@]}" "$work/loud.wav" synth 0.5 sine 1000 gain -6
 sox -n "${pcm16[@]}" "$work/long.wav" synth 2.0 sine 440 gain -6
 sox -n "${pcm16[@]}" "$work/short.wav" synth 0.3 sine 3000 gain -6
 printf 'RIFF, but not a sound at all\n' > "$work/broken.wav"
-
-pulseaudio --daemonize=no -n --exit-idle-time=-1 --system=false --disallow-module-loading \
-    --log-target=stderr --log-level=error \
-    -L "module-native-protocol-unix socket=$work/runtime/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=alerts" > "$work/server.log" 2>&1 &
-server_pid=$!
 
 wait_for() { # wait_for <tries of 50 ms> <command...>
     local tries=$1
@@ -67,7 +44,7 @@ wait_for() { # wait_for <tries of 50 ms> <command...>
         sleep 0.05
     done
 }
-if ! wait_for 100 pactl info; then
+if ! start_sound_server alerts "$work/server.log"; then
     echo "FAIL: the private sound server did not start" >&2
     cat "$work/server.log" >&2
     exit 1
@@ -75,8 +52,7 @@ fi
 
 # The null sink starts with a two-second block and renders small blocks only after it; a silent
 # low-latency stream keeps it running, so the monitor then records everything played into it.
-pacat --raw --latency-msec=20 --format=s16le --rate=44100 --channels=2 /dev/zero &
-keepalive_pid=$!
+start_keepalive_stream
 sink_settled() {
     local latency
     latency=$(pactl list sinks | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -1)
@@ -168,12 +144,12 @@ check "no server: failures reported for two plays" \
 
 # A server that accepts connections but never answers: the play call still returns at once and
 # the program still ends, leaving the stuck worker behind.
-kill -STOP "$server_pid"
+kill -STOP "$sound_server_pid"
 start=$(date +%s%N)
 status=0
 timeout 15 "$player" --no-wait "file:$work/loud.wav" pause:300 2>> "$work/player.log" || status=$?
 seconds=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.2f", ns / 1e9 }')
-kill -CONT "$server_pid"
+kill -CONT "$sound_server_pid"
 check "stuck server: the player ends (exit status)" "$status" "v == 0" "0, not killed"
 check "stuck server: seconds until it ended" "$seconds" "v < 10" "well below the 15 s limit"
 

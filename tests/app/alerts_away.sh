@@ -14,6 +14,7 @@ closer=$(realpath "$2")
 pinger=$(realpath "$3")
 
 source "$(dirname "$(realpath "$0")")/../support/realprogram.sh"
+source "$(dirname "$(realpath "$0")")/../support/soundserver.sh"
 run_under_xvfb ALERTS_AWAY_UNDER_XVFB "xdotool xclip xprop xmessage openbox pulseaudio pactl pacat" \
     "$0" "$@"
 [ -f "$(dirname "$monitor")/mirelox-sound.so" ] || { echo "skipped: no sound module"; exit 77; }
@@ -22,37 +23,15 @@ export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY QT_SCALE_FACTOR
 use_scratch_folder
 cd "$work"
-helpers=()
-stop_helpers() {
-    local helper
-    for helper in "${helpers[@]}"; do
-        { kill "$helper" && wait "$helper"; } 2> /dev/null || true
-    done
-}
 trap 'stop_helpers; end_program_and_scratch_folder' EXIT
 
-# The sound server, as tests/alert/real_audio_test.sh starts it: everything in the scratch
-# folder, reached by its socket only. Each alert sound is a stream of its own, which the
-# server's events count.
-mkdir -p runtime config cache home
-chmod 700 runtime
-printf 'autospawn = no\nenable-memfd = no\n' > client.conf
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config
-export XDG_CACHE_HOME=$work/cache PULSE_CLIENTCONFIG=$work/client.conf
-export PULSE_SERVER=unix:$work/runtime/native
-unset PULSE_SINK PULSE_SOURCE
-pulseaudio --daemonize=no -n --exit-idle-time=-1 --system=false --disallow-module-loading \
-    --log-target=stderr --log-level=error \
-    -L "module-native-protocol-unix socket=$work/runtime/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=alerts" > sound-server.log 2>&1 &
-helpers+=($!)
-wait_for pactl info > /dev/null 2>&1 || fail "the sound server did not start"
+# Each alert sound is a stream of its own, which the sound server's events count.
+use_private_home "$work"
+start_sound_server alerts sound-server.log || fail "the sound server did not start"
 : > server-events
 stdbuf -oL pactl subscribe > server-events 2> /dev/null &
 helpers+=($!)
-# An idle null sink renders in two-second blocks; a silent stream keeps its blocks small.
-pacat --raw --latency-msec=20 --format=s16le --rate=44100 --channels=2 /dev/zero 2> /dev/null &
-helpers+=($!)
+start_keepalive_stream
 sounds() { grep -c "'new' on sink-input" server-events || true; }
 
 start_window_manager || fail "the window manager did not start"

@@ -3,6 +3,7 @@
 # $pid.
 
 source "$(dirname "${BASH_SOURCE[0]}")/xsession.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
 
 # run_under_xvfb <guard variable> "<tools>" <script> <arguments...>: puts the script on a private
 # X server of its own (start_xsession), unless the guard variable says it already runs on one;
