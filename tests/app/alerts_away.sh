@@ -42,7 +42,6 @@ printf 'PORT: %s\r\nINTV: 0\r\nDURN: 5\r\nALRT: Y\r\nAMSG: N\r\n' "$port" > Mire
 "$monitor" > program.log 2>&1 &
 pid=$!
 wait_for find_window || fail "the window did not appear"
-settled() { "$pinger" "$window" || fail "the program did not answer a ping"; }
 is_active() { [ "$(xdotool getactivewindow 2> /dev/null)" = "$1" ]; }
 # Asked again at each try: a request that comes before the window manager has taken the window
 # in is lost.

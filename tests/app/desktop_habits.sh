@@ -18,8 +18,6 @@ unset WAYLAND_DISPLAY QT_SCALE_FACTOR
 use_scratch_folder
 cd "$work"
 
-
-has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
 clipboard() { xclip -o -selection "$1" 2> /dev/null; }
 # The clipboard is asked anew at each try, as the program answers for it.
 clipboard_is() { [ "$(clipboard clipboard)" = "$1" ]; }
@@ -28,9 +26,7 @@ clipboard_is_not() { [ "$(clipboard clipboard)" != "$1" ]; }
 start_program() {
     "$monitor" > program.log 2>&1 &
     pid=$!
-    wait_for find_window || fail "the window did not appear"
-    xdotool windowfocus "$window"
-    wait_for has_focus || fail "the window did not take the focus"
+    focus_window
 }
 
 # click <x> <y>: a left click at a point of the window's client area.

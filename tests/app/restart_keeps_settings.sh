@@ -25,8 +25,6 @@ fail() {
     exit 1
 }
 
-has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
-
 # run close|<signal> <keys...>: one run of the program from start to its end, typing the given
 # keys, then closing the window or sending the program the signal.
 run() {
@@ -34,9 +32,7 @@ run() {
     shift
     "$monitor" > program.log 2>&1 &
     pid=$!
-    wait_for find_window || fail "the window did not appear"
-    xdotool windowfocus "$window"
-    wait_for has_focus || fail "the window did not take the focus"
+    focus_window
     # The X server hands the focus change, these keys and the close request to the program in
     # this order, so each is handled after the one before.
     xdotool key --delay 50 "$@"

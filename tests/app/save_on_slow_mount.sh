@@ -38,11 +38,6 @@ bash "$here/../support/slowmount.sh" mount "$share" pwrite64 delay_exit=20000 ||
 [ "$mounted" -ne 77 ] || exit 77
 [ "$mounted" -eq 0 ] || fail "the slow mount could not be made"
 
-has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
-settled() { "$pinger" "$window" || fail "the program did not answer a ping"; }
-save_dialog_shown() {
-    xdotool search --onlyvisible --pid "$pid" --name '^Save Log As$' > /dev/null 2>&1
-}
 saving() { [ -n "$(ls -A "$share/files")" ]; }
 
 # A port the monitor takes (1024 to 19151).
@@ -54,17 +49,10 @@ save_then_end() {
     local how=$1 status=0
     HOME="$work" "$monitor" > program.log 2>&1 &
     pid=$!
-    wait_for find_window || fail "the window did not appear"
-    xdotool windowfocus "$window"
-    wait_for has_focus || fail "the window did not take the focus"
+    focus_window
     settled
-    # START, then a burst of records: some 700 kB of log, a few seconds' save on the share.
-    xdotool mousemove --window "$window" 300 325 click 1
-    settled
-    "$sim" --port "$port" --count 20000 --burst --seed 7 --quiet > sim.log ||
-        fail "the simulator failed: $(cat sim.log)"
-    sleep 1
-    settled
+    # Some 700 kB of log, a few seconds' save on the share.
+    fill_log "$port" 20000
 
     xdotool key ctrl+s
     wait_for save_dialog_shown || fail "no file dialog"

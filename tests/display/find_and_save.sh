@@ -19,10 +19,6 @@ unset WAYLAND_DISPLAY
 use_scratch_folder
 cd "$work"
 
-
-has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
-# Waits until the program has handled every X event sent to it so far.
-settled() { "$pinger" "$window" || fail "the program did not answer a ping"; }
 # The log's context menu, then the keys that choose an entry in it.
 log_menu() {
     xdotool mousemove --window "$window" 150 120 click 3
@@ -43,27 +39,15 @@ retry() {
         sleep 0.5
     done
 }
-save_dialog_shown() {
-    xdotool search --onlyvisible --pid "$pid" --name '^Save Log As$' > /dev/null 2>&1
-}
 
 # A port the monitor takes (1024 to 19151): any other leaves START disabled and the log empty.
 port=$((1024 + RANDOM % 18000))
 printf 'PORT: %d\r\n' "$port" > Mirelox_Monitor.set
 HOME="$work" "$monitor" > program.log 2>&1 &
 pid=$!
-wait_for find_window || fail "the window did not appear"
-xdotool windowfocus "$window"
-wait_for has_focus || fail "the window did not take the focus"
+focus_window
 settled
-
-# START, then a run of the decoder simulator.
-xdotool mousemove --window "$window" 300 325 click 1
-settled
-"$sim" --port "$port" --count 60 --burst --seed 7 --quiet > sim.log ||
-    fail "the simulator failed: $(cat sim.log)"
-sleep 1
-settled
+fill_log "$port" 60
 
 # Select All, then Copy: the text to compare the saved file with.
 copy_whole_log() {

@@ -38,6 +38,34 @@ find_window() {
     [ -n "$window" ]
 }
 
+has_focus() { [ "$(xdotool getwindowfocus 2> /dev/null)" = "$window" ]; }
+
+# focus_window: waits for the program's main window and gives it the keyboard focus.
+focus_window() {
+    wait_for find_window || fail "the window did not appear"
+    xdotool windowfocus "$window"
+    wait_for has_focus || fail "the window did not take the focus"
+}
+
+# settled: waits until the program has handled every X event sent to it so far; the caller keeps
+# the ping-window tool in $pinger.
+settled() { "$pinger" "$window" || fail "the program did not answer a ping"; }
+
+save_dialog_shown() {
+    xdotool search --onlyvisible --pid "$pid" --name '^Save Log As$' > /dev/null 2>&1
+}
+
+# fill_log <port> <records>: START, then the records from the decoder simulator (the caller keeps
+# it in $sim) in one burst to the port, taken in by the program.
+fill_log() {
+    xdotool mousemove --window "$window" 300 325 click 1
+    settled
+    "$sim" --port "$1" --count "$2" --burst --seed 7 --quiet > sim.log ||
+        fail "the simulator failed: $(cat sim.log)"
+    sleep 1
+    settled
+}
+
 # fail <message>: ends the test as failed, with what the program printed into program.log.
 fail() {
     echo "FAIL: $*" >&2
