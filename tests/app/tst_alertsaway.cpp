@@ -5,20 +5,18 @@
 #include "display/findbar.h"
 #include "display/linecolours.h"
 #include "display/messagelog.h"
+#include "support/logmenu.h"
 #include "support/manualclock.h"
 #include "support/recordingsound.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -257,24 +255,7 @@ void TestAlertsAway::contextMenu_offersTheAlertStepsWithTheirKeys()
     f.addLines(6, {1, 4});
     f.form.alertSteps()->next(); // holds the view, which no longer follows the newest line
     f.form.Memo->setSelection(0, 0);
-    // The menu runs its own loop; the entry is chosen from inside it.
-    QString shown;
-    QTimer::singleShot(0, this, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == entry) {
-                shown = action->shortcut().toString();
-                action->trigger();
-            }
-        }
-        menu->close();
-    });
-    const QPoint at = f.form.Memo->viewport()->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.form.Memo->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(f.form.Memo->viewport(), &event);
-    QCOMPARE(shown, shortcut);
+    QCOMPARE(ChooseLogMenuEntry(*f.form.Memo, entry), shortcut);
     QCOMPARE(f.selected(), f.line(selectedLine));
 }
 

@@ -4,18 +4,17 @@
 #include "display/linecolours.h"
 #include "display/messagelog.h"
 #include "support/darkscheme.h"
+#include "support/logmenu.h"
 #include "support/manualclock.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -24,7 +23,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 namespace {
 
@@ -171,24 +169,7 @@ void TestFindSave::contextMenu_findAndSaveEntriesOpenTheirUi()
     FormFixture f;
     QVERIFY(f.activate());
     f.addLines(3);
-    // The menu runs its own loop; the entry is chosen from inside it.
-    QString shown;
-    QTimer::singleShot(0, this, [&] {
-        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction *action : menu->actions()) {
-            if (action->text() == entry) {
-                shown = action->shortcut().toString();
-                action->trigger();
-            }
-        }
-        menu->close();
-    });
-    const QPoint at = f.form.Memo->viewport()->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, at, f.form.Memo->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(f.form.Memo->viewport(), &event);
-    QCOMPARE(shown, shortcut);
+    QCOMPARE(ChooseLogMenuEntry(*f.form.Memo, entry), shortcut);
     if (entry.startsWith(u'F')) {
         QTRY_VERIFY(f.bar.isOpen());
         // The window's focus, which the keyboard reaches once the menu has gone.
