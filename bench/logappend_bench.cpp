@@ -13,6 +13,7 @@
 // not part of the test run.
 #include "display/linecolours.h"
 #include "display/messagelog.h"
+#include "support/logfont.h"
 #include "support/residentmemory.h"
 
 #include <QApplication>
@@ -76,10 +77,7 @@ public:
     // Lines padded with more of a message to exactly `length` characters when it is above 0.
     explicit LogUnderTest(int length = 0)
     {
-        QFont font(QStringLiteral("Courier New"));
-        font.setPixelSize(11);
-        font.setStyleHint(QFont::TypeWriter);
-        m_log.setFont(font);
+        m_log.setFont(WindowLogFont());
         m_log.resize(325, 250);
         m_log.show();
         QCoreApplication::processEvents();

@@ -11,6 +11,7 @@
 #include "display/messagelog.h"
 #include "intake/reception.h"
 #include "simrecords.h"
+#include "support/logfont.h"
 #include "support/residentmemory.h"
 
 #include <QApplication>
@@ -82,10 +83,7 @@ int main(int argc, char **argv)
     const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 2'000'000;
 
     MessageLog log;
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(11);
-    font.setStyleHint(QFont::TypeWriter);
-    log.setFont(font);
+    log.setFont(WindowLogFont());
     log.resize(620, 320);
     log.show();
     QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 // such a line does. The benchmark is not part of the test run.
 #include "display/linecolours.h"
 #include "display/loglayout.h"
+#include "support/logfont.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -150,9 +151,7 @@ int main(int argc, char **argv)
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
 
     // The log's font, as the window sets it, at the point size of message lines.
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(11);
-    font.setStyleHint(QFont::TypeWriter);
+    QFont font = WindowLogFont();
     font.setPointSize(8);
 
     std::printf("One line of up to %d UTF-8 bytes, laid out at %d px and one view painted; "

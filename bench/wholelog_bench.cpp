@@ -15,6 +15,7 @@
 // was resident before it. The benchmark is not part of the test run.
 #include "display/linecolours.h"
 #include "display/messagelog.h"
+#include "support/logfont.h"
 #include "support/residentmemory.h"
 
 #include <QAccessible>
@@ -83,10 +84,7 @@ int main(int argc, char **argv)
     const int lines = argc > 1 ? std::max(1, atoi(argv[1])) : 2'000'000;
 
     MessageLog log;
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(11);
-    font.setStyleHint(QFont::TypeWriter);
-    log.setFont(font);
+    log.setFont(WindowLogFont());
     log.resize(325, 250);
     log.show();
     QCoreApplication::processEvents();

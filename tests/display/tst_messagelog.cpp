@@ -1,6 +1,7 @@
 #include "display/linecolours.h"
 #include "display/loglayout.h"
 #include "display/messagelog.h"
+#include "support/logfont.h"
 #include "support/residentmemory.h"
 
 #include <QAccessible>
@@ -29,21 +30,13 @@ struct LogStep
 };
 using LogScript = QList<LogStep>;
 
-QFont windowFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(11);
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
-
 // A log the size it has in the window, in the window's font.
 struct LogFixture
 {
     MessageLog log;
     LogFixture()
     {
-        log.setFont(windowFont());
+        log.setFont(WindowLogFont());
         log.resize(325, 250);
     }
 
