@@ -24,29 +24,16 @@ monitor=$(realpath "$build/mirelox-monitor")
 closer=$(realpath "$build/tools/close-window")
 
 source "$(dirname "$(realpath "$0")")/../tests/support/realprogram.sh"
-run_under_xvfb CLOSE_BENCH_UNDER_XVFB "xdotool pulseaudio sox" "$0" "$@"
+source "$(dirname "$(realpath "$0")")/../tests/support/soundserver.sh"
+run_under_xvfb CLOSE_BENCH_UNDER_XVFB "xdotool pulseaudio pactl sox" "$0" "$@"
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
 use_scratch_folder
-server_pid=
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2> /dev/null; end_program_and_scratch_folder' EXIT
+trap 'stop_helpers; end_program_and_scratch_folder' EXIT
 cd "$work"
 
-# A private server that no other client reaches, and that the monitor never starts by itself.
-mkdir -p runtime home && chmod 700 runtime
-printf 'autospawn = no\nenable-memfd = no\n' > client.conf
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" PULSE_CLIENTCONFIG="$work/client.conf"
-export PULSE_SERVER="unix:$work/runtime/native"
+use_private_home "$work"
 sox -n -r 44100 -c 2 -b 16 -e signed-integer long.wav synth 5 sine 440 gain -12
-
-start_server() {
-    pulseaudio --daemonize=no -n --exit-idle-time=-1 --system=false --disallow-module-loading \
-        --log-target=stderr --log-level=error \
-        -L "module-native-protocol-unix socket=$work/runtime/native auth-anonymous=1" \
-        -L "module-null-sink sink_name=alerts" > server.log 2>&1 &
-    server_pid=$!
-    wait_for test -S "$work/runtime/native" || { echo "the sound server did not start" >&2; exit 1; }
-}
 
 # Milliseconds, without starting a process that the machine's load would delay.
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
@@ -77,9 +64,7 @@ measure() {
     echo "$name: ${times[*]} ms; median $(printf '%s\n' "${times[@]}" | median) ms"
 }
 
-start_server
+start_sound_server alerts server.log || { echo "the sound server did not start" >&2; exit 1; }
 measure "close to exit, sound playing"
-kill "$server_pid"
-wait "$server_pid" 2> /dev/null || true
-server_pid=
+stop_helpers
 measure "close to exit, no sound server"
