@@ -37,8 +37,11 @@ start_xsession() {
     for attempt in 1 2 3; do
         rm -f "$xsession_dir/display"
         exec {xsession_fd}> "$xsession_dir/display"
-        Xvfb -displayfd "$xsession_fd" -screen 0 "$screen" -nolisten tcp -auth "$XAUTHORITY" \
-            > "$xsession_dir/xvfb.log" 2>&1 &
+        # -noreset: by default the server resets when its last client leaves, and a program
+        # started during that reset (the next run of a test that restarts the program on the
+        # same session) finds no display to connect to.
+        Xvfb -displayfd "$xsession_fd" -screen 0 "$screen" -nolisten tcp -noreset \
+            -auth "$XAUTHORITY" > "$xsession_dir/xvfb.log" 2>&1 &
         local server=$!
         # None of the session is a job of the caller's shell: a caller's plain "wait" for its
         # own helpers must not wait for the session, which lasts as long as the shell.
