@@ -205,17 +205,9 @@ void TMainForm::createAlertSteps()
     // The step selects the alert line in the log; Orca reads a selection of the log also while
     // the focus rests on the sink, which speaks for the log. The sink's caret goes to the line,
     // so that the line keys go on from there.
-    const auto tellStep = [this] {
-        if (!Memo->hasSelection())
-            return;
-        const qint64 start = std::min(Memo->selectionRange().first, Memo->selectionRange().second);
-        if (Memo->attributesAt(start).background == LineBackground(LineClass::Alert))
-            static_cast<LogFocusRest *>(DummyEdit)->moveCaretTo(start);
-    };
-    for (QShortcut *step : {next, previous})
-        connect(step, &QShortcut::activated, this, tellStep);
-    connect(Memo, &MessageLog::nextAlertRequested, this, tellStep);
-    connect(Memo, &MessageLog::previousAlertRequested, this, tellStep);
+    connect(m_alertSteps, &AlertStepper::selected, this, [this](qint64 start) {
+        static_cast<LogFocusRest *>(DummyEdit)->moveCaretTo(start);
+    });
 }
 
 // Built at the first find: the window's start need not pay for controls most runs never show.

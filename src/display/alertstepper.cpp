@@ -89,4 +89,5 @@ void AlertStepper::select(qsizetype line)
     m_moving = false;
     // Announced to a screen reader as the log's selection.
     m_log.setSelection(start, start + m_log.store().length(line));
+    Q_EMIT selected(start);
 }

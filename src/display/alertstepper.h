@@ -29,6 +29,10 @@ public:
     void letGo();
     bool isHolding() const { return m_holding; }
 
+Q_SIGNALS:
+    // An alert line became the selection; its first character's position in the log.
+    void selected(qint64 start);
+
 private:
     void select(qsizetype line);
     // Whether each of the log's looks is one an alert line wears.
