@@ -8,16 +8,16 @@
 
 LogCaret::LogCaret(const MessageLog &log, QObject *parent) : QObject(parent), m_log(log)
 {
-    m_seenLines = m_log.lineCount();
+    m_clears = m_log.store().clears();
     connect(&log, &MessageLog::linesChanged, this, &LogCaret::linesChanged);
 }
 
 void LogCaret::linesChanged()
 {
-    // Fewer lines than before can only mean a clear: the line the caret stood on is gone.
-    if (m_log.lineCount() < m_seenLines)
+    // After a clear the line the caret stood on is gone.
+    if (m_log.store().clears() != m_clears)
         m_follow = true;
-    m_seenLines = m_log.lineCount();
+    m_clears = m_log.store().clears();
 }
 
 qsizetype LogCaret::line() const

@@ -34,5 +34,5 @@ private:
     const MessageLog &m_log;
     qsizetype m_line = 0;
     bool m_follow = true;
-    qsizetype m_seenLines = 0;
+    quint64 m_clears = 0; // the store's clear count the caret's line belongs to
 };
