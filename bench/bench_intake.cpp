@@ -5,8 +5,8 @@
 //   - how many datagrams of a 10,000-datagram burst the monitor logs.
 // Run: build/bench/bench-intake   (headless; uses the offscreen platform unless told otherwise)
 #include "app/mainform.h"
-#include "display/messagelog.h"
 #include "intake/udpcomponent.h"
+#include "logview/messagelog.h"
 #include "simrecords.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 // with the UI thread's own CPU time beside it: a wait for the worker shows in the first only.
 // Memory: the resident memory that a search for one space adds over 2,000,000 lines, at its
 // peak and once the count is complete, with the time to the complete count.
-#include "display/logsearch.h"
+#include "log/logsearch.h"
 #include "support/residentmemory.h"
 
 #include <QCoreApplication>

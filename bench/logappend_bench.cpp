@@ -11,8 +11,8 @@
 // Each timed step is one coloured append followed by the event processing it causes (layout and
 // repaint of the view), which is what the window spends per received message. The benchmark is
 // not part of the test run.
-#include "display/linecolours.h"
-#include "display/messagelog.h"
+#include "logview/linecolours.h"
+#include "logview/messagelog.h"
 #include "support/logfont.h"
 #include "support/residentmemory.h"
 

@@ -11,13 +11,13 @@
 // time of one step in a window's log, from the key's call until the view has been painted, with
 // no alert line (the whole log read in vain), one (read all round to itself) and 5,000. Each
 // figure is the median (and the worst) of 7 rounds.
-#include "display/alertlines.h"
-#include "display/alertstepper.h"
-#include "display/findbar.h"
-#include "display/linecolours.h"
-#include "display/logexport.h"
-#include "display/logsearch.h"
-#include "display/messagelog.h"
+#include "log/alertlines.h"
+#include "log/logexport.h"
+#include "log/logsearch.h"
+#include "logview/alertstepper.h"
+#include "logview/findbar.h"
+#include "logview/linecolours.h"
+#include "logview/messagelog.h"
 #include "support/residentmemory.h"
 
 #include <QApplication>

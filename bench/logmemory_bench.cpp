@@ -7,9 +7,9 @@
 // and taking in compressed blocks included) in wall-clock and thread CPU time, the frame after a
 // jump to a far place of the log that was not read lately (the top first) in wall-clock time,
 // and the share of the memory a clear gives back.
-#include "display/linecolours.h"
-#include "display/messagelog.h"
 #include "intake/reception.h"
+#include "logview/linecolours.h"
+#include "logview/messagelog.h"
 #include "simrecords.h"
 #include "support/logfont.h"
 #include "support/residentmemory.h"

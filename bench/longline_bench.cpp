@@ -10,8 +10,8 @@
 // Times are CPU time of the thread, median of the repetitions (5 unless given). The first
 // repetition of each text includes finding fallback fonts for it, as the window's first sight of
 // such a line does. The benchmark is not part of the test run.
-#include "display/linecolours.h"
-#include "display/loglayout.h"
+#include "logview/linecolours.h"
+#include "logview/loglayout.h"
 #include "support/logfont.h"
 
 #include <QApplication>

@@ -13,8 +13,9 @@
 // QT_QPA_PLATFORM=offscreen the figures leave both out and say so. Time is the thread's CPU
 // time and the wall time; memory is the peak of resident memory during the action above what
 // was resident before it. The benchmark is not part of the test run.
-#include "display/linecolours.h"
-#include "display/messagelog.h"
+#include "a11y/loginterfaces.h"
+#include "logview/linecolours.h"
+#include "logview/messagelog.h"
 #include "support/logfont.h"
 #include "support/residentmemory.h"
 
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installLogInterfaces();
     const int lines = argc > 1 ? std::max(1, atoi(argv[1])) : 2'000'000;
 
     MessageLog log;

@@ -1,4 +1,4 @@
-#include "display/announcer.h"
+#include "a11y/announcer.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>

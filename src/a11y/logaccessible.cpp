@@ -1,6 +1,6 @@
-#include "display/logaccessible.h"
+#include "a11y/logaccessible.h"
 
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 
 #include <QFontInfo>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/readonlytextaccessible.h"
+#include "a11y/readonlytextaccessible.h"
 
 class MessageLog;
 

@@ -1,8 +1,8 @@
-#include "display/logfocusrestaccessible.h"
+#include "a11y/logfocusrestaccessible.h"
 
-#include "display/logcaret.h"
-#include "display/logfocusrest.h"
-#include "display/messagelog.h"
+#include "logview/logcaret.h"
+#include "logview/logfocusrest.h"
+#include "logview/messagelog.h"
 
 #include <climits>
 

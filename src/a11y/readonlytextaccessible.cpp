@@ -1,4 +1,4 @@
-#include "display/readonlytextaccessible.h"
+#include "a11y/readonlytextaccessible.h"
 
 ReadOnlyTextAccessible::ReadOnlyTextAccessible(QWidget *widget)
     : QAccessibleWidget(widget, QAccessible::EditableText)

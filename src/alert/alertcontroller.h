@@ -1,8 +1,8 @@
 #pragma once
 
 #include "alert/soundoutput.h"
-#include "app/clock.h"
-#include "app/monitorstate.h"
+#include "base/clock.h"
+#include "base/monitorstate.h"
 
 #include <QObject>
 

@@ -2,8 +2,8 @@
 
 #include "alert/pcmstream.h"
 #include "alert/soundoutput.h"
-#include "app/pathtext.h"
-#include "app/regularfile.h"
+#include "base/pathtext.h"
+#include "base/regularfile.h"
 
 #include <QByteArray>
 

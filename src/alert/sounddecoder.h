@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/regularfile.h"
+#include "base/regularfile.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "app/logsaving.h"
 
 #include "app/filenameiconprovider.h"
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 
 #include <QDir>
 #include <QFileDialog>

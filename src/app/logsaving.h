@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/clock.h"
-#include "display/logexport.h"
+#include "base/clock.h"
+#include "log/logexport.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/logshortcuts.h"
 
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 
 #include <QKeyEvent>
 #include <QWidget>

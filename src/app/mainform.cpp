@@ -1,5 +1,7 @@
 #include "app/mainform.h"
 
+#include "a11y/announcer.h"
+#include "a11y/loginterfaces.h"
 #include "alert/alertcontroller.h"
 #include "app/attentionrequest.h"
 #include "app/buttonkeys.h"
@@ -8,20 +10,19 @@
 #include "app/filenameiconprovider.h"
 #include "app/logsaving.h"
 #include "app/logshortcuts.h"
-#include "app/pathtext.h"
 #include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
-#include "display/alertstepper.h"
-#include "display/announcer.h"
-#include "display/findbar.h"
-#include "display/linecolours.h"
-#include "display/logfocusrest.h"
-#include "display/messagelog.h"
-#include "display/readabletext.h"
-#include "display/senderwatchdog.h"
+#include "base/pathtext.h"
 #include "intake/porttext.h"
 #include "intake/reception.h"
 #include "intake/udpcomponent.h"
+#include "logview/alertstepper.h"
+#include "logview/findbar.h"
+#include "logview/linecolours.h"
+#include "logview/logfocusrest.h"
+#include "logview/messagelog.h"
+#include "status/readabletext.h"
+#include "status/senderwatchdog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -138,6 +139,7 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       m_clock(std::move(clock))
 {
+    installLogInterfaces();
     initResources();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Mirelox Monitor"));

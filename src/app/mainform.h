@@ -1,10 +1,10 @@
 #pragma once
 
 #include "alert/soundoutput.h"
-#include "app/clock.h"
-#include "app/monitorstate.h"
-#include "display/clocktext.h"
-#include "display/statusbanner.h"
+#include "base/clock.h"
+#include "base/monitorstate.h"
+#include "status/clocktext.h"
+#include "status/statusbanner.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "app/settingsfile.h"
 
-#include "app/regularfile.h"
+#include "base/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>

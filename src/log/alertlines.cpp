@@ -1,4 +1,4 @@
-#include "display/alertlines.h"
+#include "log/alertlines.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "display/logblock.h"
+#include "log/logblock.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "display/logexport.h"
+#include "log/logexport.h"
 
 #include <QSaveFile>
 

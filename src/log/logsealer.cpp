@@ -1,6 +1,6 @@
-#include "display/logsealer.h"
+#include "log/logsealer.h"
 
-#include "display/logblock.h"
+#include "log/logblock.h"
 
 #include <sys/resource.h>
 #include <unistd.h>

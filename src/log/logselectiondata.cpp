@@ -1,4 +1,4 @@
-#include "display/logselectiondata.h"
+#include "log/logselectiondata.h"
 
 #include <utility>
 

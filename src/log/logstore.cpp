@@ -1,4 +1,4 @@
-#include "display/logstore.h"
+#include "log/logstore.h"
 
 #include <QStringDecoder>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display/logblock.h"
-#include "display/logsealer.h"
+#include "log/logblock.h"
+#include "log/logsealer.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "display/alertstepper.h"
+#include "logview/alertstepper.h"
 
-#include "display/alertlines.h"
-#include "display/messagelog.h"
+#include "log/alertlines.h"
+#include "logview/messagelog.h"
 
 #include <QScrollBar>
 

@@ -1,7 +1,7 @@
-#include "display/findbar.h"
+#include "logview/findbar.h"
 
-#include "display/linecolours.h"
-#include "display/messagelog.h"
+#include "logview/linecolours.h"
+#include "logview/messagelog.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

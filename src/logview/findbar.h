@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/logsearch.h"
+#include "log/logsearch.h"
 
 #include <QFrame>
 #include <QList>

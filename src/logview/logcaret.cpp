@@ -1,6 +1,6 @@
-#include "display/logcaret.h"
+#include "logview/logcaret.h"
 
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 
 #include <QScrollBar>
 

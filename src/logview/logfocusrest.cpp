@@ -1,8 +1,7 @@
-#include "display/logfocusrest.h"
+#include "logview/logfocusrest.h"
 
-#include "display/logcaret.h"
-#include "display/logfocusrestaccessible.h"
-#include "display/messagelog.h"
+#include "logview/logcaret.h"
+#include "logview/messagelog.h"
 
 #include <QAccessible>
 #include <QContextMenuEvent>
@@ -49,7 +48,6 @@ bool opensMenu(const QKeyEvent &key)
 LogFocusRest::LogFocusRest(const QString &text, MessageLog &log, QWidget *parent)
     : QLineEdit(text, parent), m_log(log), m_caret(new LogCaret(log, this))
 {
-    LogFocusRestAccessible::install();
 }
 
 void LogFocusRest::moveCaretTo(qint64 position)

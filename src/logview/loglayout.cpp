@@ -1,4 +1,4 @@
-#include "display/loglayout.h"
+#include "logview/loglayout.h"
 
 #include <QTextOption>
 

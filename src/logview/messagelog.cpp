@@ -1,8 +1,7 @@
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 
-#include "display/logaccessible.h"
-#include "display/loglayout.h"
-#include "display/logselectiondata.h"
+#include "log/logselectiondata.h"
+#include "logview/loglayout.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -66,7 +65,6 @@ QString oneRow(QString line)
 
 MessageLog::MessageLog(QWidget *parent) : QAbstractScrollArea(parent)
 {
-    LogAccessible::install();
     m_looks.push_back({});
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/logstore.h"
+#include "log/logstore.h"
 
 #include <QAbstractScrollArea>
 #include <QClipboard>

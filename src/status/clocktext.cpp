@@ -1,4 +1,4 @@
-#include "display/clocktext.h"
+#include "status/clocktext.h"
 
 namespace {
 

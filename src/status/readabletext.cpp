@@ -1,4 +1,4 @@
-#include "display/readabletext.h"
+#include "status/readabletext.h"
 
 #include <QColor>
 

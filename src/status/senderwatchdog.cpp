@@ -1,6 +1,6 @@
-#include "display/senderwatchdog.h"
+#include "status/senderwatchdog.h"
 
-#include "display/statusbanner.h"
+#include "status/statusbanner.h"
 
 SenderWatchdog::SenderWatchdog(MonitorState &state, const Clock &clock, QLabel &banner)
     : m_state(state), m_clock(clock), m_banner(banner)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/clock.h"
-#include "app/monitorstate.h"
+#include "base/clock.h"
+#include "base/monitorstate.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "display/statusbanner.h"
+#include "status/statusbanner.h"
 
-#include "display/readabletext.h"
+#include "status/readabletext.h"
 
 #include <QLabel>
 

@@ -1,4 +1,5 @@
-#include "display/messagelog.h"
+#include "a11y/loginterfaces.h"
+#include "logview/messagelog.h"
 
 #include <QAccessible>
 #include <QPlainTextEdit>
@@ -63,6 +64,8 @@ class TestLogAccessible : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The window installs the log's accessible interfaces; alone, the log has them from here.
+    void initTestCase() { installLogInterfaces(); }
     void answers_asAPlainTextEditHoldingTheSameLines_data();
     void answers_asAPlainTextEditHoldingTheSameLines();
     void attributes_runsCoverEachLineWholeAndItsBreakApart();

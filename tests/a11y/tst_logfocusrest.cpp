@@ -1,6 +1,7 @@
-#include "display/logcaret.h"
-#include "display/logfocusrest.h"
-#include "display/messagelog.h"
+#include "a11y/loginterfaces.h"
+#include "logview/logcaret.h"
+#include "logview/logfocusrest.h"
+#include "logview/messagelog.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -69,6 +70,8 @@ class TestLogFocusRest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The window installs the log's accessible interfaces; alone, the log has them from here.
+    void initTestCase() { installLogInterfaces(); }
     void presentsItselfAsTheLogWithTheCaretOnTheNewestLine();
     void caretKeys_moveThroughTheLinesAndTakeTheViewAlong_data();
     void caretKeys_moveThroughTheLinesAndTakeTheViewAlong();

@@ -1,6 +1,6 @@
 #include "alert/asyncsoundoutput.h"
 
-#include "app/pathtext.h"
+#include "base/pathtext.h"
 #include "soundfixtures.h"
 
 #include <QDir>

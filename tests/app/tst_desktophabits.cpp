@@ -1,6 +1,6 @@
 #include "app/clickableimage.h"
 #include "app/mainform.h"
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 #include "support/manualclock.h"
 #include "support/recordingsound.h"
 

@@ -1,6 +1,6 @@
 #include "app/mainform.h"
-#include "display/linecolours.h"
-#include "display/messagelog.h"
+#include "logview/linecolours.h"
+#include "logview/messagelog.h"
 #include "support/manualclock.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "app/logsaving.h"
 #include "app/mainform.h"
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // (the system's regional settings), and arbitrary clock patterns.
 // Besides "no crash", it checks the shape of the clock's own pattern: the year, the month name
 // exactly as given, the day, and hours, minutes and seconds joined by one ASCII separator.
-#include "display/clocktext.h"
+#include "status/clocktext.h"
 
 #include <QDateTime>
 #include <QLocale>

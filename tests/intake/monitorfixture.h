@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/mainform.h"
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 #include "support/manualclock.h"
 
 #include <QLabel>

@@ -6,10 +6,10 @@
 // lasts, which only real time can show. It runs the event loop for a bounded time (about 12 s)
 // and holds generous margins, so a busy machine does not make it fail.
 #include "app/mainform.h"
-#include "display/linecolours.h"
-#include "display/messagelog.h"
 #include "intake/loopback.h"
 #include "intake/monitorfixture.h"
+#include "logview/linecolours.h"
+#include "logview/messagelog.h"
 #include "support/residentmemory.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "display/logsearch.h"
+#include "log/logsearch.h"
 
 #include <QSignalSpy>
 #include <QTest>

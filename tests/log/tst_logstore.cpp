@@ -1,5 +1,5 @@
-#include "display/logblock.h"
-#include "display/logstore.h"
+#include "log/logblock.h"
+#include "log/logstore.h"
 #include "support/residentmemory.h"
 
 #include <QRandomGenerator>

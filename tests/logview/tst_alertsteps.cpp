@@ -1,8 +1,8 @@
-#include "display/alertlines.h"
-#include "display/alertstepper.h"
-#include "display/linecolours.h"
-#include "display/logstore.h"
-#include "display/messagelog.h"
+#include "log/alertlines.h"
+#include "log/logstore.h"
+#include "logview/alertstepper.h"
+#include "logview/linecolours.h"
+#include "logview/messagelog.h"
 
 #include <QScrollBar>
 #include <QTest>

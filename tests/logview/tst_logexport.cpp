@@ -1,5 +1,5 @@
-#include "display/logexport.h"
-#include "display/messagelog.h"
+#include "log/logexport.h"
+#include "logview/messagelog.h"
 #include "support/slowmount.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
-#include "display/linecolours.h"
-#include "display/loglayout.h"
-#include "display/messagelog.h"
+#include "a11y/loginterfaces.h"
+#include "logview/linecolours.h"
+#include "logview/loglayout.h"
+#include "logview/messagelog.h"
 #include "support/logfont.h"
 #include "support/residentmemory.h"
 
@@ -110,6 +111,8 @@ class TestMessageLog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The window installs the log's accessible interfaces; alone, the log has them from here.
+    void initTestCase() { installLogInterfaces(); }
     void append_coloursExactlyEachLinesCharacters_data();
     void append_coloursExactlyEachLinesCharacters();
     void append_takesMarkupAsPlainText();

@@ -1,5 +1,5 @@
-#include "display/senderwatchdog.h"
-#include "display/statusbanner.h"
+#include "status/senderwatchdog.h"
+#include "status/statusbanner.h"
 #include "support/darkscheme.h"
 #include "support/manualclock.h"
 

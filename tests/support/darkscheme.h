@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/readabletext.h"
+#include "status/readabletext.h"
 
 #include <QColor>
 #include <QImage>

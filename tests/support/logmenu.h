@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/messagelog.h"
+#include "logview/messagelog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/clock.h"
+#include "base/clock.h"
 
 // A clock that only moves when the test says so.
 class ManualClock final : public Clock
