@@ -25,13 +25,13 @@ for dir in "$src"/*/; do
         failed=1
         continue
     fi
-    while IFS=: read -r file line text; do
-        included=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
+    while IFS=: read -r file line included; do
         if [[ " ${may_use[$room]} " != *" $included "* ]]; then
             echo "${file#"$src"/}:$line: $room includes $included: $room may use ${may_use[$room]}"
             failed=1
         fi
     done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$dir" \
-                 --include='*.h' --include='*.cpp')
+                 --include='*.h' --include='*.cpp' |
+             sed -E 's/^([^:]*:[0-9]+:)[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1\2/')
 done
 exit $failed
