@@ -7,7 +7,12 @@
 
 LogShortcuts::LogShortcuts(QWidget *focusRest, MessageLog *log) : QObject(focusRest), m_log(log)
 {
-    focusRest->installEventFilter(this);
+    watch(focusRest);
+}
+
+void LogShortcuts::watch(QWidget *control)
+{
+    control->installEventFilter(this);
 }
 
 bool LogShortcuts::eventFilter(QObject *, QEvent *event)

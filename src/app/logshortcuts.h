@@ -6,8 +6,9 @@ class MessageLog;
 class QWidget;
 
 // The log never keeps the keyboard focus: it is parked on an invisible field instead. While it
-// rests there, the log's own keys (Copy, Select All, as its context menu shows them) still act
-// on the log. Any other field that has the focus keeps these keys for itself.
+// rests there, or on a control without a text of its own (a button, a check box, a list), the
+// log's own keys (Copy, Select All, as its context menu shows them) still act on the log. A
+// field with a text of its own keeps these keys for itself.
 class LogShortcuts : public QObject
 {
     Q_OBJECT
@@ -15,6 +16,9 @@ class LogShortcuts : public QObject
 public:
     // Watches the keys that reach focusRest; both widgets must outlive this object.
     LogShortcuts(QWidget *focusRest, MessageLog *log);
+
+    // The keys act on the log also while control has the focus; it must outlive this object.
+    void watch(QWidget *control);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

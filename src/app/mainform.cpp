@@ -398,7 +398,10 @@ void TMainForm::connectEvents()
     connect(LUDP, &UdpComponent::received, this, &TMainForm::LUDPReceive);
     connect(LUDP, &UdpComponent::error, this, &TMainForm::LUDPError);
     // Keys and clicks as a desktop user expects them, without moving the focus anywhere else.
-    new LogShortcuts(DummyEdit, Memo);
+    auto *logKeys = new LogShortcuts(DummyEdit, Memo);
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             StartButton, AlertBox, AlertOnlyBox, DurationBox, IntervalBox, DefaultButton})
+        logKeys->watch(control);
     auto *enter = new EnterPressesButton(this);
     enter->watch(StartButton);
     enter->watch(DefaultButton);

@@ -98,6 +98,9 @@ public:
     // the scroll range, and up to the bounds above of others.
     qsizetype laidOutLines() const { return qsizetype(m_layouts.size()); }
     qsizetype laidOutCharacters() const;
+    // True from an append until the view has caught up with it at the next frame: the scroll
+    // range, the view's position and the screen reader's news follow then.
+    bool isCatchingUp() const { return m_refreshTimer.isActive(); }
 
     // The mouse selection, from and to any character of the log.
     bool hasSelection() const { return m_anchor != m_cursor; }

@@ -154,7 +154,7 @@ void TestLogFocusRest::caret_staysOnItsLineAsLinesComeAndFollowsOnceBackOnTheNew
 
     QSignalSpy told(w.rest, &LogFocusRest::caretMoved);
     w.log->addPlainLine(Window::line(50));
-    QTest::qWait(50); // the view catches up a frame later
+    QTRY_VERIFY(!w.log->isCatchingUp()); // the view catches up a frame later
     QCOMPARE(w.lineAtCaret(), Window::line(49 - page) + u'\n');
     QVERIFY2(told.isEmpty(), "a new line is not a caret move");
 

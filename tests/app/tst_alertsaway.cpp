@@ -44,7 +44,7 @@ struct FormFixture
                            LineBackground(alert ? LineClass::Alert : LineClass::Plain),
                            form.state().logFontSize);
         }
-        QTest::qWait(40); // the view catches up a frame later
+        QTRY_VERIFY(!form.Memo->isCatchingUp()); // the view catches up a frame later
     }
     QString selected() const { return form.Memo->selectedText(); }
     QString line(int index) const { return form.Memo->lineText(index); }

@@ -83,6 +83,8 @@ private Q_SLOTS:
 
     void parkedFocus_copyAndSelectAllActOnTheLog();
     void editField_keepsCopyAndSelectAllForItself();
+    void control_leavesCopyAndSelectAllToTheLog_data();
+    void control_leavesCopyAndSelectAllToTheLog();
     void enter_pressesTheFocusedButtonAsSpaceDoes_data();
     void enter_pressesTheFocusedButtonAsSpaceDoes();
     void enter_elsewhere_pressesNoButton();
@@ -135,6 +137,37 @@ void TestDesktopHabits::editField_keepsCopyAndSelectAllForItself()
     QCOMPARE(w.form.Memo->selectionRange(), std::make_pair(qint64(0), qint64(5)));
     press(QKeySequence::Copy);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("2237"));
+}
+
+void TestDesktopHabits::control_leavesCopyAndSelectAllToTheLog_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char *name :
+         {"StartButton", "AlertBox", "AlertOnlyBox", "DurationBox", "IntervalBox", "DefaultButton"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// As after a click on START, or with a list chosen from: the focus is on a control that has no
+// text to copy, and the keys still act on the log.
+void TestDesktopHabits::control_leavesCopyAndSelectAllToTheLog()
+{
+    QFETCH(QString, control);
+    Window w;
+    QVERIFY(w.show());
+    for (const QString &line : SampleLines)
+        w.form.AddPlainLine(line);
+    auto *focused = w.form.findChild<QWidget *>(control);
+    QVERIFY(focused);
+    focused->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), focused);
+    w.form.Memo->setSelection(3, 40);
+    QGuiApplication::clipboard()->clear();
+
+    press(QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), w.form.Memo->text().mid(3, 37));
+    press(QKeySequence::SelectAll);
+    QCOMPARE(w.form.Memo->selectedText(), w.form.Memo->text());
+    QCOMPARE(QApplication::focusWidget(), focused);
 }
 
 void TestDesktopHabits::enter_pressesTheFocusedButtonAsSpaceDoes_data()

@@ -56,7 +56,7 @@ struct FormFixture
                                .arg(call ? QStringLiteral("K1ABC") : QStringLiteral("W9XYZ")),
                            LineTextColour, LineBackground(LineClass::Cq), form.state().logFontSize);
         }
-        QTest::qWait(40); // the view catches up a frame later
+        QTRY_VERIFY(!form.Memo->isCatchingUp()); // the view catches up a frame later
     }
 
     QString countText() const
@@ -429,7 +429,7 @@ void TestFindSave::closedBar_movesNeitherTheViewNorTheSelection()
     for (int i = 0; i < 100'000; ++i)
         f.form.Memo->addPlainLine(i == 500 ? QStringLiteral("134500 -12  1234 ~ CQ K1ABC FN42")
                                            : QStringLiteral("134500 -12  1234 ~ CQ W9XYZ FN42"));
-    QTest::qWait(40);
+    QTRY_VERIFY(!f.form.Memo->isCatchingUp());
     QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
     // Closed before the search could hand anything back.
     f.bar.field()->setText(QStringLiteral("k1abc"));
@@ -447,7 +447,7 @@ void TestFindSave::closedBar_movesNeitherTheViewNorTheSelection()
     // Nor after a clear, when the log fills again.
     f.form.MemoDblClick();
     f.addLines(700, {500});
-    QTest::qWait(40);
+    QTRY_VERIFY(!f.form.Memo->isCatchingUp());
     QVERIFY(!f.form.Memo->hasSelection());
     QCOMPARE(f.topLine(), f.form.Memo->verticalScrollBar()->maximum());
 }
@@ -599,7 +599,7 @@ void TestFindSave::alertsOnly_matchesAlertLinesAlsoAfterAClear()
     add(LineClass::Plain, QStringLiteral("134500 -3  900 ~ W9XYZ K1ABC R-12"));
     add(LineClass::Alert, alert2);
     f.form.AddPlainLine(QStringLiteral("Error: port in use"));
-    QTest::qWait(40);
+    QTRY_VERIFY(!f.form.Memo->isCatchingUp());
     QTest::keyClick(f.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
     f.bar.alertsOnly()->setChecked(true);
     // An empty field: every alert line is a match, as a whole, and the count counts them.
@@ -620,7 +620,7 @@ void TestFindSave::alertsOnly_matchesAlertLinesAlsoAfterAClear()
     add(LineClass::Alert, alert2);
     add(LineClass::Cq, QStringLiteral("134530 -12 1234 ~ CQ K1ABC FN42"));
     add(LineClass::Alert, alert1);
-    QTest::qWait(40);
+    QTRY_VERIFY(!f.form.Memo->isCatchingUp());
     QCOMPARE(f.bar.search().count(), 2);
     QCOMPARE(f.bar.search().matchStart(1), f.form.Memo->lineStart(2));
 }

@@ -45,7 +45,7 @@ struct LogFixture
                            LineTextColour, LineBackground(alert ? LineClass::Alert : LineClass::Cq),
                            LogFontSize);
         }
-        QTest::qWait(40); // the view catches up a frame later
+        QTRY_VERIFY(!log.isCatchingUp()); // the view catches up a frame later
     }
     // The line that is the whole selection, -1 when the selection is not one whole line.
     qsizetype selectedLine() const

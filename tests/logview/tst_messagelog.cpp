@@ -583,7 +583,7 @@ void TestMessageLog::layouts_stayWithinTheirBoundsWhenTheLogIsNotPainted()
     for (int frame = 0; frame < Frames; ++frame) {
         for (int i = 0; i < linesPerFrame; ++i)
             AddColoredLine(f.log, line, LineTextColour, LineBackground(LineClass::Cq), LogFontSize);
-        QTest::qWait(20); // a frame passes: the view catches up
+        QTRY_VERIFY(!f.log.isCatchingUp()); // a frame passes: the view catches up
         const qsizetype inSight = bar->pageStep();
         QVERIFY2(f.log.laidOutLines() <= MessageLog::LayoutsKept + inSight,
                  qPrintable(QStringLiteral("frame %1: %2 lines laid out")
