@@ -267,31 +267,35 @@ void TestLogAccessible::longLog_answersFromABoundedRunOfItsLines()
     LongLog f;
     const QString newest = LongLog::line(LongLog::Lines - 1) + u'\n';
     QAccessibleTextInterface *text = f.logText();
-    QTRY_VERIFY(text->characterCount() <= MostGiven);
     QScrollBar *bar = f.log->verticalScrollBar();
     QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum()); // the view caught up
     const int count = text->characterCount();
     int start = -1;
     int end = -1;
     const QPoint inSight(40, 30);
+    // Each answer is an offset into a text of at most MostGiven characters.
+    const auto given = [](int offset) { return offset >= 0 && offset <= MostGiven; };
     switch (call) {
     case Call::WholeText: {
         // A run of whole lines that ends with the newest.
-        const QString given = text->text(0, count);
-        QCOMPARE(given.size(), count);
+        const QString whole = text->text(0, count);
+        QCOMPARE(whole.size(), count);
+        QVERIFY(given(int(whole.size())));
         const QString all = f.log->text();
-        QVERIFY(all.endsWith(given));
-        QCOMPARE(all.at(all.size() - given.size() - 1), u'\n');
-        QVERIFY(given.endsWith(newest));
+        QVERIFY(all.endsWith(whole));
+        QCOMPARE(all.at(all.size() - whole.size() - 1), u'\n');
+        QVERIFY(whole.endsWith(newest));
         break;
     }
     case Call::LineAtTheEnd:
         QCOMPARE(text->textAtOffset(count - 1, QAccessible::LineBoundary, &start, &end), newest);
         QCOMPARE(std::pair(start, end), std::pair(count - int(newest.size()), count));
+        QVERIFY(given(end));
         break;
     case Call::LineAtTheCaret:
         QCOMPARE(LongLog::lineAt(f.restText(), f.restText()->cursorPosition()), newest);
         QCOMPARE(f.restText()->cursorPosition(), count - int(newest.size()));
+        QVERIFY(given(f.restText()->cursorPosition()));
         break;
     case Call::CaretToTheFirstLine:
         QTest::keyClick(f.rest, Qt::Key_Home, Qt::ControlModifier);
@@ -299,18 +303,21 @@ void TestLogAccessible::longLog_answersFromABoundedRunOfItsLines()
                  LongLog::line(0) + u'\n');
         QCOMPARE(f.restText()->cursorPosition(), 0);
         QCOMPARE(LongLog::lineAt(text, 0), LongLog::line(0) + u'\n');
+        QVERIFY(given(f.restText()->characterCount()));
         break;
     case Call::CaretToTheFirstLineAndBack:
         QTest::keyClick(f.rest, Qt::Key_Home, Qt::ControlModifier);
         QTest::keyClick(f.rest, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(LongLog::lineAt(f.restText(), f.restText()->cursorPosition()), newest);
         QCOMPARE(f.restText()->cursorPosition(), text->characterCount() - int(newest.size()));
+        QVERIFY(given(f.restText()->cursorPosition()));
         break;
     case Call::OffsetAtAPointInSight: {
         const int offset = text->offsetAtPoint(f.log->viewport()->mapToGlobal(inSight));
         const qint64 position = f.log->positionAt(inSight);
         QCOMPARE(LongLog::lineAt(text, offset), f.log->lineText(f.log->lineAt(position)) + u'\n');
         QCOMPARE(text->text(offset, offset + 20), f.log->text(position, position + 20));
+        QVERIFY(given(offset));
         break;
     }
     case Call::CharacterRectInSight: {
@@ -319,6 +326,7 @@ void TestLogAccessible::longLog_answersFromABoundedRunOfItsLines()
         QVERIFY(!inView.isEmpty());
         QCOMPARE(text->characterRect(offset),
                  QRect(f.log->viewport()->mapToGlobal(inView.topLeft()), inView.size()));
+        QVERIFY(given(offset));
         break;
     }
     case Call::LogSelection: {
@@ -328,6 +336,7 @@ void TestLogAccessible::longLog_answersFromABoundedRunOfItsLines()
         text->selection(0, &start, &end);
         QCOMPARE(text->text(start, end), QStringLiteral("line 399"));
         QCOMPARE(start, count - int(newest.size()));
+        QVERIFY(given(end));
         break;
     }
     case Call::LogCursor: {
@@ -337,9 +346,11 @@ void TestLogAccessible::longLog_answersFromABoundedRunOfItsLines()
                                     &end),
                  QStringLiteral("3"));
         QCOMPARE(text->text(start, start + 8), QStringLiteral("398: 120"));
+        QVERIFY(given(text->cursorPosition()));
         break;
     }
     case Call::CursorSetByTheReader:
+        QVERIFY(given(count - 2));
         text->setCursorPosition(count - 2);
         QCOMPARE(f.log->selectionRange().second, f.log->characterCount() - 2);
         text->setCursorPosition(0);
@@ -351,6 +362,7 @@ void TestLogAccessible::longLog_answersFromABoundedRunOfItsLines()
         QCOMPARE(std::pair(start, end), std::pair(count - int(newest.size()), count - 1));
         text->attributes(count - 1, &start, &end);
         QCOMPARE(std::pair(start, end), std::pair(count - 1, count));
+        QVERIFY(given(end));
         break;
     }
     QVERIFY(text->characterCount() <= MostGiven);
