@@ -1,7 +1,7 @@
 // Cost on the window's thread of the actions that concern the whole log, at two million lines
 // (about four days of a busy band): Select All (which also puts the selection on the X11
-// primary selection), Copy, a screen reader's request for a few characters, and a clear with a
-// screen reader running. For comparison, the same through whole-log strings, as the log did
+// primary selection), Copy, a screen reader's requests for a few characters, for the whole text
+// and for a line, and a clear with a screen reader running. For comparison, the same through whole-log strings, as the log did
 // before: the selection's text put on the selection at once, and the whole text built for the
 // clear's removal event.
 //
@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -126,6 +127,29 @@ int main(int argc, char **argv)
     measure("screen reader asks for 100 characters at the end", [&] {
         const int count = accessible->textInterface()->characterCount();
         accessible->textInterface()->text(count - 100, count);
+    });
+    // What Orca's flat review asks of a text on screen (GetText(0, -1)), and the line a caret
+    // move has it read.
+    qsizetype wholeText = 0;
+    measure("screen reader asks for the whole text (GetText 0, -1)", [&] {
+        QAccessibleTextInterface *text = accessible->textInterface();
+        wholeText = text->text(0, text->characterCount()).size();
+    });
+    std::printf("    (%lld characters given)\n", qlonglong(wholeText));
+    measure("screen reader asks for the line at the end (textAtOffset)", [&] {
+        QAccessibleTextInterface *text = accessible->textInterface();
+        int start = 0;
+        int end = 0;
+        text->textAtOffset(text->characterCount() - 1, QAccessible::LineBoundary, &start, &end);
+    });
+    measure("screen reader asks for the line at its offset 0 (textAtOffset)", [&] {
+        int start = 0;
+        int end = 0;
+        accessible->textInterface()->textAtOffset(0, QAccessible::LineBoundary, &start, &end);
+    });
+    measure("before: the whole log as one string, as the screen reader's text was", [&] {
+        const QString whole = log.text(0, std::min<qint64>(log.characterCount(), INT_MAX));
+        Q_UNUSED(whole);
     });
     measure("before: selection put on the X selection as one string", [&] {
         if (clipboard->supportsSelection())

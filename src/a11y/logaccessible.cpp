@@ -7,16 +7,6 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <climits>
-
-namespace {
-
-int clampedInt(qint64 value)
-{
-    return int(std::clamp<qint64>(value, 0, INT_MAX));
-}
-
-} // namespace
 
 void LogAccessible::install()
 {
@@ -30,15 +20,27 @@ MessageLog *LogAccessible::log() const
     return static_cast<MessageLog *>(widget());
 }
 
+// Offsets are the reading window's (see LogReadingWindow), positions the log's.
+int LogAccessible::offsetOf(qint64 position) const
+{
+    return log()->readingWindow().offsetOf(log()->store(), position);
+}
+
+qint64 LogAccessible::positionOf(int offset) const
+{
+    return log()->readingWindow().positionOf(log()->store(), offset);
+}
+
 int LogAccessible::characterCount() const
 {
-    return clampedInt(log()->characterCount());
+    return log()->readingWindow().characterCount(log()->store());
 }
 
 QString LogAccessible::text(int startOffset, int endOffset) const
 {
-    // Only the lines the range is on are read, however long the log.
-    return log()->text(startOffset, std::max(startOffset, endOffset));
+    // Only the lines the range is on are read, and never more than the window's.
+    const qint64 from = positionOf(startOffset);
+    return log()->text(from, std::max(from, positionOf(endOffset)));
 }
 
 std::pair<int, int> LogAccessible::span(int offset,
@@ -60,9 +62,10 @@ std::pair<int, int> LogAccessible::span(int offset,
                           around.at(at + 1).isLowSurrogate();
         return {offset, offset + (pair ? 2 : 1)};
     }
-    const qsizetype line = l->lineAt(offset);
-    const int lineStart = clampedInt(l->lineStart(line));
-    const int lineEnd = clampedInt(l->lineStart(line + 1));
+    // The window holds whole lines, so a line's span is inside it.
+    const qsizetype line = l->lineAt(positionOf(offset));
+    const int lineStart = offsetOf(l->lineStart(line));
+    const int lineEnd = offsetOf(l->lineStart(line + 1));
     if (boundaryType == QAccessible::LineBoundary || boundaryType == QAccessible::ParagraphBoundary)
         return {lineStart, lineEnd};
     // Words and sentences never run past the end of a line.
@@ -115,16 +118,20 @@ QString LogAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType
 void LogAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || !log()->hasSelection())
+    if (selectionIndex != 0 || selectionCount() == 0)
         return;
     const auto [anchor, cursor] = log()->selectionRange();
-    *startOffset = clampedInt(std::min(anchor, cursor));
-    *endOffset = clampedInt(std::max(anchor, cursor));
+    *startOffset = offsetOf(std::min(anchor, cursor));
+    *endOffset = offsetOf(std::max(anchor, cursor));
 }
 
+// A selection outside the window is none of the reader's text.
 int LogAccessible::selectionCount() const
 {
-    return log()->hasSelection() ? 1 : 0;
+    if (!log()->hasSelection())
+        return 0;
+    const auto [anchor, cursor] = log()->selectionRange();
+    return offsetOf(std::min(anchor, cursor)) < offsetOf(std::max(anchor, cursor)) ? 1 : 0;
 }
 
 void LogAccessible::addSelection(int startOffset, int endOffset)
@@ -141,22 +148,24 @@ void LogAccessible::removeSelection(int selectionIndex)
 void LogAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
-        log()->setSelection(startOffset, endOffset);
+        log()->setSelection(positionOf(startOffset), positionOf(endOffset));
 }
 
 int LogAccessible::cursorPosition() const
 {
-    return clampedInt(log()->selectionRange().second);
+    return offsetOf(log()->selectionRange().second);
 }
 
 void LogAccessible::setCursorPosition(int position)
 {
-    log()->setSelection(position, position);
+    log()->setSelection(positionOf(position), positionOf(position));
 }
 
 QRect LogAccessible::characterRect(int offset) const
 {
-    const QRect inView = log()->characterRect(offset);
+    if (offset < 0 || offset > characterCount())
+        return {};
+    const QRect inView = log()->characterRect(positionOf(offset));
     if (inView.isEmpty())
         return {};
     return QRect(log()->viewport()->mapToGlobal(inView.topLeft()), inView.size());
@@ -164,12 +173,12 @@ QRect LogAccessible::characterRect(int offset) const
 
 int LogAccessible::offsetAtPoint(const QPoint &point) const
 {
-    return clampedInt(log()->positionAt(log()->viewport()->mapFromGlobal(point)));
+    return offsetOf(log()->positionAt(log()->viewport()->mapFromGlobal(point)));
 }
 
 void LogAccessible::scrollToSubstring(int startIndex, int)
 {
-    log()->verticalScrollBar()->setValue(int(log()->lineAt(startIndex)));
+    log()->verticalScrollBar()->setValue(int(log()->lineAt(positionOf(startIndex))));
 }
 
 // Runs as Qt's text widgets give them: a line's characters share one run, its line break is a
@@ -182,9 +191,9 @@ QString LogAccessible::attributes(int offset, int *startOffset, int *endOffset) 
         *startOffset = *endOffset = -1;
         return {};
     }
-    const qsizetype line = l->lineAt(offset);
-    const int lineStart = clampedInt(l->lineStart(line));
-    const int breakAt = clampedInt(l->lineStart(line) + l->store().length(line));
+    const qsizetype line = l->lineAt(positionOf(offset));
+    const int lineStart = offsetOf(l->lineStart(line));
+    const int breakAt = offsetOf(l->lineStart(line) + l->store().length(line));
     if (offset < breakAt) {
         *startOffset = lineStart;
         *endOffset = breakAt;
@@ -192,7 +201,7 @@ QString LogAccessible::attributes(int offset, int *startOffset, int *endOffset) 
         *startOffset = breakAt;
         *endOffset = breakAt + 1;
     }
-    const LogCharAttributes attributes = l->attributesAt(offset);
+    const LogCharAttributes attributes = l->attributesAt(positionOf(offset));
     const auto rgb = [](const QColor &colour) {
         return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
     };

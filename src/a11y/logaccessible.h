@@ -6,7 +6,9 @@ class MessageLog;
 
 // The log as a screen reader sees it: read-only text of many lines, its name and description
 // from the widget, any range of it on request and the new lines as they come. The view paints
-// its text itself, so nothing of this comes from a text widget.
+// its text itself, so nothing of this comes from a text widget. The text is the log's reading
+// window, a run of whole lines around the reader's place (see LogReadingWindow), so that no
+// answer costs more with a longer log and every offset fits an int.
 class LogAccessible : public ReadOnlyTextAccessible
 {
 public:
@@ -40,6 +42,8 @@ public:
 
 private:
     MessageLog *log() const;
+    int offsetOf(qint64 position) const;
+    qint64 positionOf(int offset) const;
     // The span of the given kind around a position, as [start, end).
     std::pair<int, int> span(int offset, QAccessible::TextBoundaryType boundaryType) const;
 };

@@ -4,8 +4,6 @@
 #include "logview/logfocusrest.h"
 #include "logview/messagelog.h"
 
-#include <climits>
-
 void LogFocusRestAccessible::install()
 {
     installFor<LogFocusRest, LogFocusRestAccessible>();
@@ -92,14 +90,23 @@ void LogFocusRestAccessible::removeSelection(int) {}
 
 void LogFocusRestAccessible::setSelection(int, int, int) {}
 
+// In the offsets of the log's reading window. The caret's moves show its line, which brings the
+// window along; a caret the window has not followed (on the newest line while the window stayed
+// with a find's match) brings it along when asked for, so that its line is always there to read.
 int LogFocusRestAccessible::cursorPosition() const
 {
-    return int(std::min<qint64>(rest()->caret().position(), INT_MAX));
+    MessageLog &log = rest()->log();
+    const qint64 caret = rest()->caret().position();
+    const LogReadingWindow &reading = log.readingWindow();
+    if (caret < reading.start(log.store()) || caret >= reading.end(log.store()))
+        log.keepReadable(caret);
+    return reading.offsetOf(log.store(), caret);
 }
 
 void LogFocusRestAccessible::setCursorPosition(int position)
 {
-    rest()->moveCaretTo(position);
+    const MessageLog &log = rest()->log();
+    rest()->moveCaretTo(log.readingWindow().positionOf(log.store(), position));
 }
 
 QRect LogFocusRestAccessible::characterRect(int offset) const

@@ -95,6 +95,8 @@ void MessageLog::addPlainLine(const QString &line)
 void MessageLog::appendLine(const QString &line, LogStore::Look look)
 {
     m_store.append(oneRow(line), look);
+    if (const std::optional<LogReadingWindow::Move> move = m_reading.trim(m_store))
+        tellReadingMove(*move, false);
     m_follow = true;
     if (!m_refreshTimer.isActive())
         m_refreshTimer.start();
@@ -116,19 +118,22 @@ void MessageLog::clear()
     // A screen reader drops from its copy of the text what the event says was removed; like the
     // insertions, the event names the last characters it was told of, not the whole log.
     const bool announceRemoval = m_announced > 0 && QAccessible::isActive();
-    const qint64 removedFrom = std::max<qint64>(0, m_announced - MostAnnounced);
-    const QString removed = announceRemoval ? m_store.text(removedFrom, m_announced) : QString();
+    const qint64 start = m_reading.start(m_store);
+    const qint64 told = std::clamp(m_announced, start, m_reading.end(m_store));
+    const qint64 removedFrom = std::max(start, told - MostAnnounced);
+    const int removedAt = m_reading.offsetOf(m_store, removedFrom);
+    const QString removed = announceRemoval ? m_store.text(removedFrom, told) : QString();
     keepSmallCopiesOnClear();
     m_store.clear();
+    m_reading.reset();
     m_looks.resize(1);
     dropLayouts();
     m_anchor = m_cursor = 0;
     m_topRow = 0;
     m_selecting = false;
     m_follow = false;
-    if (announceRemoval) {
-        QAccessibleTextRemoveEvent removal(this, int(std::min<qint64>(removedFrom, INT_MAX)),
-                                           removed);
+    if (announceRemoval && !removed.isEmpty()) {
+        QAccessibleTextRemoveEvent removal(this, removedAt, removed);
         QAccessible::updateAccessibility(&removal);
     }
     m_announced = 0;
@@ -321,9 +326,9 @@ void MessageLog::setSelection(qint64 anchor, qint64 cursor)
     m_cursor = std::clamp<qint64>(cursor, 0, end);
     viewport()->update();
     if (QAccessible::isActive()) {
-        // Accessibility counts positions in int; past that the selection shows as its end.
-        const auto reported = [](qint64 position) {
-            return int(std::min<qint64>(position, INT_MAX));
+        // In the reader's offsets; a selection outside its text shows as the nearer end.
+        const auto reported = [this](qint64 position) {
+            return m_reading.offsetOf(m_store, position);
         };
         QAccessibleTextSelectionEvent changed(this, reported(std::min(m_anchor, m_cursor)),
                                               reported(std::max(m_anchor, m_cursor)));
@@ -399,8 +404,17 @@ std::pair<qint64, qint64> MessageLog::positionsInSight() const
     return {from.value_or(end), to};
 }
 
+void MessageLog::keepReadable(qint64 position)
+{
+    // The reader hears of the lines that came before its text moves.
+    announceNewText();
+    if (const std::optional<LogReadingWindow::Move> move = m_reading.hold(m_store, position))
+        tellReadingMove(*move, true);
+}
+
 void MessageLog::showPosition(qint64 position)
 {
+    keepReadable(position);
     const qsizetype line = m_store.lineAt(position);
     if (line >= m_store.lineCount())
         return;
@@ -495,21 +509,41 @@ void MessageLog::updateScrollRange()
 }
 
 // One announcement for all the lines of a frame, so that a flood costs a screen reader no more
-// than one event a frame.
+// than one event a frame. Only lines the reader's text takes are its news.
 void MessageLog::announceNewText()
 {
     const qint64 end = m_store.characterCount();
     if (end <= m_announced)
         return;
-    if (!QAccessible::isActive()) {
+    if (!QAccessible::isActive() || !m_reading.followsNewest()) {
         m_announced = end;
         return;
     }
-    const qint64 from = std::max(m_announced, end - MostAnnounced);
-    QAccessibleTextInsertEvent inserted(this, int(std::min<qint64>(from, INT_MAX)),
+    const qint64 from = std::max({m_announced, end - MostAnnounced, m_reading.start(m_store)});
+    QAccessibleTextInsertEvent inserted(this, m_reading.offsetOf(m_store, from),
                                         m_store.text(from, end));
     QAccessible::updateAccessibility(&inserted);
     m_announced = end;
+}
+
+// A screen reader keeps a copy of its text by the events: lines that left the window's start
+// are removed from it; a window placed afresh replaces the whole text it was told of.
+void MessageLog::tellReadingMove(const LogReadingWindow::Move &move, bool placedAfresh)
+{
+    if (!QAccessible::isActive())
+        return;
+    const qint64 toldEnd = std::clamp(m_announced, move.oldStart, move.oldEnd);
+    if (!placedAfresh) {
+        const QString removed = m_store.text(move.oldStart, std::min(move.newStart, toldEnd));
+        if (removed.isEmpty())
+            return;
+        QAccessibleTextRemoveEvent removal(this, 0, removed);
+        QAccessible::updateAccessibility(&removal);
+        return;
+    }
+    QAccessibleTextUpdateEvent replaced(this, 0, m_store.text(move.oldStart, toldEnd),
+                                        m_store.text(move.newStart, move.newEnd));
+    QAccessible::updateAccessibility(&replaced);
 }
 
 void MessageLog::paintEvent(QPaintEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "log/logreadingwindow.h"
 #include "log/logstore.h"
 
 #include <QAbstractScrollArea>
@@ -112,6 +113,11 @@ public:
 
     // The lines, for what reads them without the view (a search, a save).
     const LogStore &store() const { return m_store; }
+    // The run of lines a screen reader is given as its text.
+    const LogReadingWindow &readingWindow() const { return m_reading; }
+    // Makes the line of the position the screen reader's place; a screen reader is told of any
+    // change this makes to its text. Showing a position does this too.
+    void keepReadable(qint64 position);
     // Ranges [start, end) to mark among the lines in sight, asked for at each paint with the
     // range of positions in sight; no source, no marks.
     using MarkSource = std::function<std::vector<std::pair<qint64, qint64>>(qint64, qint64)>;
@@ -194,6 +200,7 @@ private:
     void refresh();
     void updateScrollRange();
     void announceNewText();
+    void tellReadingMove(const LogReadingWindow::Move &move, bool placedAfresh);
     void paintMarks(QPainter &painter, const std::vector<Placed> &placed) const;
 
     LogStore m_store;
@@ -209,6 +216,7 @@ private:
     qint64 m_cursor = 0;
     bool m_selecting = false;
     qint64 m_announced = 0; // characters a screen reader has been told of
+    LogReadingWindow m_reading;
     QList<QAction *> m_contextActions;
 };
 

@@ -1,8 +1,11 @@
 #include "a11y/loginterfaces.h"
+#include "logview/logfocusrest.h"
 #include "logview/messagelog.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -57,7 +60,70 @@ Answer asTheLogAnswers(Answer edit, const QString &all, Query query, int offset,
     return edit;
 }
 
+// However long the log, a screen reader is given no more characters than this at once.
+constexpr int MostGiven = 200'000;
+
+// A log of two million characters, ten times what a reader is given, beside the field that
+// keeps the focus for it, in a shown window.
+struct LongLog
+{
+    static constexpr int Lines = 400;
+    QWidget window;
+    MessageLog *log = new MessageLog(&window);
+    LogFocusRest *rest = new LogFocusRest(QStringLiteral("DummyEdit"), *log, &window);
+
+    explicit LongLog(int lines = Lines)
+    {
+        log->setGeometry(0, 0, 325, 250);
+        rest->setGeometry(0, 0, 0, 0);
+        window.resize(325, 250);
+        window.show();
+        rest->setFocus();
+        QApplication::setActiveWindow(&window);
+        for (int i = 0; i < lines; ++i)
+            log->addPlainLine(line(i));
+    }
+
+    // Each line as long as a long datagram's text, told apart by its start.
+    static QString line(int i)
+    {
+        return QStringLiteral("line %1:").arg(i) +
+               QStringLiteral(" 1205 -14 +0.3 ~ CQ PK23 JO62").repeated(170);
+    }
+
+    QAccessibleTextInterface *logText() const
+    {
+        return QAccessible::queryAccessibleInterface(log)->textInterface();
+    }
+    QAccessibleTextInterface *restText() const
+    {
+        return QAccessible::queryAccessibleInterface(rest)->textInterface();
+    }
+    static QString lineAt(QAccessibleTextInterface *text, int offset)
+    {
+        int start = -1;
+        int end = -1;
+        return text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end);
+    }
+};
+
+enum class Call {
+    WholeText,
+    LineAtTheEnd,
+    LineAtTheCaret,
+    CaretToTheFirstLine,
+    CaretToTheFirstLineAndBack,
+    OffsetAtAPointInSight,
+    CharacterRectInSight,
+    LogSelection,
+    LogCursor,
+    CursorSetByTheReader,
+    AttributesOfTheNewestLine,
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Call)
 
 class TestLogAccessible : public QObject
 {
@@ -69,6 +135,8 @@ private Q_SLOTS:
     void answers_asAPlainTextEditHoldingTheSameLines_data();
     void answers_asAPlainTextEditHoldingTheSameLines();
     void attributes_runsCoverEachLineWholeAndItsBreakApart();
+    void longLog_answersFromABoundedRunOfItsLines_data();
+    void longLog_answersFromABoundedRunOfItsLines();
 };
 
 void TestLogAccessible::answers_asAPlainTextEditHoldingTheSameLines_data()
@@ -178,6 +246,129 @@ void TestLogAccessible::attributes_runsCoverEachLineWholeAndItsBreakApart()
     // Past the end there is no run.
     text->attributes(text->characterCount(), &start, &end);
     QCOMPARE(std::pair(start, end), std::pair(-1, -1));
+}
+
+void TestLogAccessible::longLog_answersFromABoundedRunOfItsLines_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::newRow("text(0, -1)") << Call::WholeText;
+    QTest::newRow("textAtOffset at the end") << Call::LineAtTheEnd;
+    QTest::newRow("textAtOffset at the focus sink's caret") << Call::LineAtTheCaret;
+    QTest::newRow("caret at the first line") << Call::CaretToTheFirstLine;
+    QTest::newRow("caret at the first line, then the newest") << Call::CaretToTheFirstLineAndBack;
+    QTest::newRow("offsetAtPoint in sight") << Call::OffsetAtAPointInSight;
+    QTest::newRow("characterRect in sight") << Call::CharacterRectInSight;
+    QTest::newRow("selection") << Call::LogSelection;
+    QTest::newRow("cursorPosition of the log") << Call::LogCursor;
+    QTest::newRow("setCursorPosition") << Call::CursorSetByTheReader;
+    QTest::newRow("attributes") << Call::AttributesOfTheNewestLine;
+}
+
+void TestLogAccessible::longLog_answersFromABoundedRunOfItsLines()
+{
+    QFETCH(Call, call);
+    LongLog f;
+    const QString newest = LongLog::line(LongLog::Lines - 1) + u'\n';
+    QAccessibleTextInterface *text = f.logText();
+    QScrollBar *bar = f.log->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum()); // the view caught up
+    const int count = text->characterCount();
+    int start = -1;
+    int end = -1;
+    const QPoint inSight(40, 30);
+    // Each answer is an offset into a text of at most MostGiven characters.
+    const auto given = [](int offset) { return offset >= 0 && offset <= MostGiven; };
+    switch (call) {
+    case Call::WholeText: {
+        // A run of whole lines that ends with the newest.
+        const QString whole = text->text(0, count);
+        QCOMPARE(whole.size(), count);
+        QVERIFY(given(int(whole.size())));
+        const QString all = f.log->text();
+        QVERIFY(all.endsWith(whole));
+        QCOMPARE(all.at(all.size() - whole.size() - 1), u'\n');
+        QVERIFY(whole.endsWith(newest));
+        break;
+    }
+    case Call::LineAtTheEnd:
+        QCOMPARE(text->textAtOffset(count - 1, QAccessible::LineBoundary, &start, &end), newest);
+        QCOMPARE(std::pair(start, end), std::pair(count - int(newest.size()), count));
+        QVERIFY(given(end));
+        break;
+    case Call::LineAtTheCaret:
+        QCOMPARE(LongLog::lineAt(f.restText(), f.restText()->cursorPosition()), newest);
+        QCOMPARE(f.restText()->cursorPosition(), count - int(newest.size()));
+        QVERIFY(given(f.restText()->cursorPosition()));
+        break;
+    case Call::CaretToTheFirstLine:
+        QTest::keyClick(f.rest, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(LongLog::lineAt(f.restText(), f.restText()->cursorPosition()),
+                 LongLog::line(0) + u'\n');
+        QCOMPARE(f.restText()->cursorPosition(), 0);
+        QCOMPARE(LongLog::lineAt(text, 0), LongLog::line(0) + u'\n');
+        QVERIFY(given(f.restText()->characterCount()));
+        break;
+    case Call::CaretToTheFirstLineAndBack:
+        QTest::keyClick(f.rest, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(f.rest, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(LongLog::lineAt(f.restText(), f.restText()->cursorPosition()), newest);
+        QCOMPARE(f.restText()->cursorPosition(), text->characterCount() - int(newest.size()));
+        QVERIFY(given(f.restText()->cursorPosition()));
+        break;
+    case Call::OffsetAtAPointInSight: {
+        const int offset = text->offsetAtPoint(f.log->viewport()->mapToGlobal(inSight));
+        const qint64 position = f.log->positionAt(inSight);
+        QCOMPARE(LongLog::lineAt(text, offset), f.log->lineText(f.log->lineAt(position)) + u'\n');
+        QCOMPARE(text->text(offset, offset + 20), f.log->text(position, position + 20));
+        QVERIFY(given(offset));
+        break;
+    }
+    case Call::CharacterRectInSight: {
+        const int offset = text->offsetAtPoint(f.log->viewport()->mapToGlobal(inSight));
+        const QRect inView = f.log->characterRect(f.log->positionAt(inSight));
+        QVERIFY(!inView.isEmpty());
+        QCOMPARE(text->characterRect(offset),
+                 QRect(f.log->viewport()->mapToGlobal(inView.topLeft()), inView.size()));
+        QVERIFY(given(offset));
+        break;
+    }
+    case Call::LogSelection: {
+        const qint64 from = f.log->lineStart(LongLog::Lines - 1);
+        f.log->setSelection(from, from + 8);
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(text->text(start, end), QStringLiteral("line 399"));
+        QCOMPARE(start, count - int(newest.size()));
+        QVERIFY(given(end));
+        break;
+    }
+    case Call::LogCursor: {
+        const qint64 at = f.log->lineStart(LongLog::Lines - 2) + 5;
+        f.log->setSelection(at, at);
+        QCOMPARE(text->textAtOffset(text->cursorPosition(), QAccessible::CharBoundary, &start,
+                                    &end),
+                 QStringLiteral("3"));
+        QCOMPARE(text->text(start, start + 8), QStringLiteral("398: 120"));
+        QVERIFY(given(text->cursorPosition()));
+        break;
+    }
+    case Call::CursorSetByTheReader:
+        QVERIFY(given(count - 2));
+        text->setCursorPosition(count - 2);
+        QCOMPARE(f.log->selectionRange().second, f.log->characterCount() - 2);
+        text->setCursorPosition(0);
+        QCOMPARE(f.log->lineText(f.log->lineAt(f.log->selectionRange().second)),
+                 LongLog::lineAt(text, 0).chopped(1));
+        break;
+    case Call::AttributesOfTheNewestLine:
+        text->attributes(count - 2, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(count - int(newest.size()), count - 1));
+        text->attributes(count - 1, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(count - 1, count));
+        QVERIFY(given(end));
+        break;
+    }
+    QVERIFY(text->characterCount() <= MostGiven);
 }
 
 QTEST_MAIN(TestLogAccessible)
