@@ -30,12 +30,18 @@ AlertController::AlertController(MonitorState &state, QTimer &timer,
                                  std::shared_ptr<const Clock> clock,
                                  std::shared_ptr<SoundOutput> sound, QObject *parent)
     : QObject(parent), m_state(state), m_timer(timer), m_clock(std::move(clock)),
-      m_sound(std::move(sound))
+      m_sound(std::move(sound)), m_playOutLimit(this)
 {
+    m_playOutLimit.setObjectName(QStringLiteral("playOutLimit"));
+    m_playOutLimit.setSingleShot(true);
+    m_playOutLimit.setInterval(PlayOutLimitMs);
+    connect(&m_playOutLimit, &QTimer::timeout, this, &AlertController::stopSound);
 }
 
 void AlertController::playAlertSound()
 {
+    // A new sound is not the one that was playing out.
+    m_playOutLimit.stop();
     if (!m_sound)
         return;
     // Whether the file is still there is for the output to find out: a look at it from here
@@ -73,12 +79,27 @@ void AlertController::stopAlert()
 {
     setTimerEnabled(false);
     setMutePictureShown(false);
+    m_playOutLimit.start();
 }
 
 void AlertController::mute()
 {
     m_state.testMode = false;
     stopAlert();
+    stopSound();
+}
+
+void AlertController::stopSound()
+{
+    m_playOutLimit.stop();
+    if (m_sound)
+        m_sound->stop();
+}
+
+void AlertController::soundFileChosen()
+{
+    if (m_sound && !m_state.soundFile.isEmpty())
+        m_sound->checkFile(m_state.soundFile);
 }
 
 void AlertController::applyIntervalChoice(int index)
@@ -116,6 +137,7 @@ void AlertController::changeDuration(int index)
     if (m_state.testMode) {
         m_state.testMode = false;
         setTimerEnabled(false);
+        m_playOutLimit.start();
     }
     if (index == TestDurationIndex)
         playAlertSound();

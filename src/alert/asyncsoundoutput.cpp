@@ -16,22 +16,15 @@ using namespace std::chrono_literals;
 namespace {
 // Decoded ahead of the writes: enough to ride out a slow read, little to drop at a cut-off.
 constexpr size_t ChunksAhead = 25; // 20 ms each
-
-AsyncSoundOutput::Setup withDefaults(AsyncSoundOutput::Setup setup)
-{
-    if (!setup.openFile) {
-        setup.openFile = [](const QString &path) {
-            QString ignored; // a file that cannot be opened is as silent as one not decoded
-            return OpenRegularFileForReading(path, ignored);
-        };
-    }
-    return setup;
-}
 } // namespace
 
 struct AsyncSoundOutput::Request
 {
-    bool systemSound = false;
+    // Silence is asked for by a stop: it cuts off the sound as a newer sound would, and plays
+    // nothing. A check only opens its file, and is never played.
+    enum class Kind { File, System, Silence, Check };
+
+    Kind kind = Kind::Silence;
     QString path;
 
     bool operator==(const Request &) const = default;
@@ -41,7 +34,7 @@ struct AsyncSoundOutput::Request
 // at shutdown never reaches into a destroyed object.
 struct AsyncSoundOutput::Shared
 {
-    explicit Shared(Setup s, AsyncSoundOutput *o) : setup(withDefaults(std::move(s))), owner(o) {}
+    explicit Shared(Setup s, AsyncSoundOutput *o) : setup(std::move(s)), owner(o) {}
 
     // True when the sound being played must stop: a newer request waits, or shutdown.
     bool cutOff() const { return pending.has_value() || stopping; }
@@ -54,6 +47,9 @@ struct AsyncSoundOutput::Shared
     std::optional<Request> pending;
     AsyncSoundOutput *owner; // null once destruction began: failures are no longer reported
     bool outage = false;     // the last stream that was tried could not be opened
+    // The file whose failed play was reported last: the plays after it, as an alert repeats,
+    // fail without a report until a file plays or is checked.
+    QString reportedUnplayable;
     bool busy = false;
     bool stopping = false;
     bool finished = false;
@@ -93,26 +89,59 @@ AsyncSoundOutput::~AsyncSoundOutput()
     m_shared->owner = nullptr;
     m_shared->stopping = true;
     m_shared->wake.notify_all();
-    const bool finished = m_shared->changed.wait_for(lock, m_shared->setup.shutdownWait,
-                                                     [this] { return m_shared->finished; });
+    const auto deadline = std::chrono::steady_clock::now() + m_shared->setup.shutdownWait;
+    const bool finished =
+        m_shared->changed.wait_until(lock, deadline, [this] { return m_shared->finished; });
+    m_shared->wake.wait_until(lock, deadline, [this] {
+        return std::all_of(m_checks.begin(), m_checks.end(),
+                           [](const Reader &check) { return check.decoding->finished; });
+    });
     lock.unlock();
     // A worker stuck in the sound server, or waiting for a reader stuck in its file, may never
-    // return; closing the window must not wait for it. It keeps its own share of the state and
-    // ends with the process.
+    // return; closing the window must not wait for it, nor for a check stuck in its file. They
+    // keep their own share of the state and end with the process.
     if (finished)
         m_worker.join();
     else
         m_worker.detach();
+    joinFinished(*m_shared, m_checks);
+    for (Reader &check : m_checks)
+        check.thread.detach();
 }
 
 void AsyncSoundOutput::playFile(const QString &path)
 {
-    hand(Request{false, path});
+    hand(Request{Request::Kind::File, path});
 }
 
 void AsyncSoundOutput::playSystemSound()
 {
-    hand(Request{true, {}});
+    hand(Request{Request::Kind::System, {}});
+}
+
+void AsyncSoundOutput::stop()
+{
+    hand(Request{Request::Kind::Silence, {}});
+}
+
+void AsyncSoundOutput::checkFile(const QString &path)
+{
+    joinFinished(*m_shared, m_checks);
+    const Request request{Request::Kind::Check, path};
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->reportedUnplayable.clear();
+        const bool stillChecked =
+            std::any_of(m_checks.begin(), m_checks.end(), [&](const Reader &check) {
+                return !check.decoding->finished && check.decoding->request == request;
+            });
+        if (stillChecked)
+            return;
+    }
+    const auto decoding = std::make_shared<Decoding>(request);
+    decoding->abandoned = true; // opened only, never read on
+    m_checks.push_back(
+        Reader{decoding, std::thread(&AsyncSoundOutput::decode, m_shared, decoding)});
 }
 
 void AsyncSoundOutput::hand(Request request)
@@ -129,6 +158,15 @@ bool AsyncSoundOutput::waitUntilIdle(std::chrono::milliseconds timeout)
     std::unique_lock lock(m_shared->mutex);
     return m_shared->changed.wait_for(lock, timeout, [this] {
         return m_shared->finished || (!m_shared->pending && !m_shared->busy);
+    });
+}
+
+bool AsyncSoundOutput::waitUntilChecked(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_shared->mutex);
+    return m_shared->changed.wait_for(lock, timeout, [this] {
+        return std::all_of(m_checks.begin(), m_checks.end(),
+                           [](const Reader &check) { return check.decoding->finished; });
     });
 }
 
@@ -195,6 +233,8 @@ void AsyncSoundOutput::joinFinished(Shared &shared, std::vector<Reader> &readers
 void AsyncSoundOutput::play(const std::shared_ptr<Shared> &sharedState, const Request &request,
                             std::vector<Reader> &readers)
 {
+    if (request.kind == Request::Kind::Silence)
+        return; // the sound before it is cut off already
     Shared &shared = *sharedState;
     std::unique_lock lock(shared.mutex);
     // Waits until ready() holds; false when the sound is cut off first.
@@ -304,15 +344,22 @@ void AsyncSoundOutput::decode(const std::shared_ptr<Shared> &shared,
 {
     // Opening and reading may stall; nothing else waits for this thread meanwhile.
     const Setup &setup = shared->setup;
+    const Request &request = decoding->request;
     std::optional<SoundDecoder> decoder;
     const auto decodeFile = [&](const QString &path) {
         decoder.reset();
-        decoder.emplace(path.isEmpty() ? FileDescriptor() : setup.openFile(path));
+        if (setup.openFile && !path.isEmpty())
+            decoder.emplace(setup.openFile(path));
+        else
+            decoder.emplace(path);
     };
     // Looked at on every play: a file deleted or restored meanwhile takes effect at once.
-    if (!decoding->request.systemSound && setup.isExistingFile(decoding->request.path)) {
-        decodeFile(decoding->request.path);
-    } else {
+    const bool fileThere =
+        (request.kind == Request::Kind::File || request.kind == Request::Kind::Check) &&
+        setup.isExistingFile(request.path);
+    if (fileThere) {
+        decodeFile(request.path);
+    } else if (request.kind != Request::Kind::Check) {
         if (setup.findSystemSound)
             decodeFile(setup.findSystemSound());
         if (!decoder || !decoder->isOpen()) {
@@ -320,18 +367,22 @@ void AsyncSoundOutput::decode(const std::shared_ptr<Shared> &shared,
             decoder.emplace(setup.defaultSound);
         }
     }
+    const bool playable = decoder && decoder->isOpen();
     {
         const std::lock_guard lock(shared->mutex);
         decoding->opened = true;
-        if (decoder->isOpen()) {
+        if (playable) {
             decoding->sampleRate = decoder->sampleRate();
             decoding->channels = decoder->channels();
         }
+        if (fileThere)
+            noteDecoding(*shared, request, playable ? QString() : decoder->errorString());
     }
     shared->wake.notify_all();
 
-    const qint64 chunkFrames = decoder->isOpen() ? std::max(decoder->sampleRate() / 50, 1) : 0;
-    const auto chunkSamples = static_cast<size_t>(chunkFrames * decoder->channels());
+    const bool played = playable && request.kind != Request::Kind::Check;
+    const qint64 chunkFrames = played ? std::max(decoder->sampleRate() / 50, 1) : 0;
+    const auto chunkSamples = static_cast<size_t>(played ? chunkFrames * decoder->channels() : 0);
     while (chunkFrames > 0) {
         {
             std::unique_lock lock(shared->mutex);
@@ -358,6 +409,30 @@ void AsyncSoundOutput::decode(const std::shared_ptr<Shared> &shared,
         decoding->finished = true;
     }
     shared->wake.notify_all();
+    shared->changed.notify_all(); // a check is done
+}
+
+// With the mutex held. A file that cannot be decoded is reported at a check, and at the first
+// of its plays that fail one after another.
+void AsyncSoundOutput::noteDecoding(Shared &shared, const Request &request, const QString &failure)
+{
+    const bool check = request.kind == Request::Kind::Check;
+    if (failure.isEmpty()) {
+        if (!check)
+            shared.reportedUnplayable.clear();
+        return;
+    }
+    if (!check) {
+        if (shared.reportedUnplayable == request.path)
+            return;
+        shared.reportedUnplayable = request.path;
+    }
+    if (AsyncSoundOutput *owner = shared.owner) {
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, path = request.path, failure] { Q_EMIT owner->fileUnplayable(path, failure); },
+            Qt::QueuedConnection);
+    }
 }
 
 // With the mutex held.

@@ -21,9 +21,12 @@ public:
         if (m_open) {
             m_output = m_open();
             m_open = nullptr;
-            if (m_output)
+            if (m_output) {
                 connect(m_output.get(), &SoundOutput::outputFailed, this,
                         &SoundOutput::outputFailed);
+                connect(m_output.get(), &SoundOutput::fileUnplayable, this,
+                        &SoundOutput::fileUnplayable);
+            }
         }
     }
 
@@ -39,6 +42,20 @@ public:
         start();
         if (m_output)
             m_output->playSystemSound();
+    }
+
+    // Nothing plays before the output is opened, so there is nothing to stop.
+    void stop() override
+    {
+        if (m_output)
+            m_output->stop();
+    }
+
+    void checkFile(const QString &path) override
+    {
+        start();
+        if (m_output)
+            m_output->checkFile(path);
     }
 
 private:

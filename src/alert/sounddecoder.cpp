@@ -2,31 +2,22 @@
 
 #include <algorithm>
 
-namespace {
-FileDescriptor openSoundFile(const QString &path)
+SoundDecoder::SoundDecoder(const QString &path)
 {
-    QString ignored; // a file that cannot be opened is as silent as one that cannot be decoded
-    return path.isEmpty() ? FileDescriptor() : OpenRegularFileForReading(path, ignored);
+    QString error = QStringLiteral("no file named");
+    openFile(path.isEmpty() ? FileDescriptor() : OpenRegularFileForReading(path, error), error);
 }
-} // namespace
 
-SoundDecoder::SoundDecoder(const QString &path) : SoundDecoder(openSoundFile(path)) {}
-
-SoundDecoder::SoundDecoder(FileDescriptor file)
+SoundDecoder::SoundDecoder(FileDescriptor file, const QString &openError)
 {
-    if (!file.isValid())
-        return;
-    // The library closes the descriptor when it fails to open it, whatever it is told, so it
-    // is handed over for good: closed by sf_close(), or by the failed open.
-    m_file = sf_open_fd(file.release(), SFM_READ, &m_info, SF_TRUE);
-    checkUsable();
+    openFile(std::move(file), openError);
 }
 
 SoundDecoder::SoundDecoder(QByteArray data) : m_data(std::move(data))
 {
     static SF_VIRTUAL_IO io{&memoryLength, &memorySeek, &memoryRead, &memoryWrite, &memoryTell};
     m_file = sf_open_virtual(&io, SFM_READ, &m_info, this);
-    checkUsable();
+    checkOpened();
 }
 
 SoundDecoder::~SoundDecoder()
@@ -35,13 +26,43 @@ SoundDecoder::~SoundDecoder()
         sf_close(m_file);
 }
 
-void SoundDecoder::checkUsable()
+void SoundDecoder::openFile(FileDescriptor file, const QString &openError)
 {
-    if (m_file && (m_info.channels < 1 || m_info.channels > MaxChannels || m_info.samplerate < 1 ||
-                   m_info.samplerate > MaxSampleRate)) {
-        sf_close(m_file);
-        m_file = nullptr;
+    if (!file.isValid()) {
+        m_error = openError.isEmpty() ? QStringLiteral("it cannot be opened") : openError;
+        return;
     }
+    // The library closes the descriptor when it fails to open it, whatever it is told, so it
+    // is handed over for good: closed by sf_close(), or by the failed open.
+    m_file = sf_open_fd(file.release(), SFM_READ, &m_info, SF_TRUE);
+    checkOpened();
+}
+
+void SoundDecoder::checkOpened()
+{
+    if (!m_file) {
+        // The library keeps the reason of a failed open in one place for all threads; two opens
+        // that fail at the same moment may swap their reasons, which costs only the wording.
+        m_error = QString::fromUtf8(sf_strerror(nullptr)).trimmed();
+        if (m_error.endsWith(u'.'))
+            m_error.chop(1);
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("not a sound file");
+        return;
+    }
+    if (m_info.channels < 1 || m_info.channels > MaxChannels) {
+        m_error = QStringLiteral("%1 channels, where 1 to %2 are played")
+                      .arg(m_info.channels)
+                      .arg(MaxChannels);
+    } else if (m_info.samplerate < 1 || m_info.samplerate > MaxSampleRate) {
+        m_error = QStringLiteral("a sample rate of %1 Hz, where 1 to %2 Hz are played")
+                      .arg(m_info.samplerate)
+                      .arg(MaxSampleRate);
+    } else {
+        return;
+    }
+    sf_close(m_file);
+    m_file = nullptr;
 }
 
 qint64 SoundDecoder::read(float *buffer, qint64 frames)

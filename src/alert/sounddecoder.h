@@ -19,8 +19,9 @@ public:
 
     // Only a regular file is read: a pipe or a device could keep its reader waiting for ever.
     explicit SoundDecoder(const QString &path);
-    // Decodes what an open descriptor delivers; the decoder owns it from now on.
-    explicit SoundDecoder(FileDescriptor file);
+    // Decodes what an open descriptor delivers; the decoder owns it from now on. An invalid
+    // descriptor stands for a file that could not be opened, for openError.
+    explicit SoundDecoder(FileDescriptor file, const QString &openError = {});
     // Decodes a sound held in memory, such as one compiled in as a resource.
     explicit SoundDecoder(QByteArray data);
     ~SoundDecoder();
@@ -31,13 +32,17 @@ public:
     bool isOpen() const { return m_file != nullptr; }
     int sampleRate() const { return m_info.samplerate; }
     int channels() const { return m_info.channels; }
+    // Why the sound cannot be decoded, in a user's words (such as "Format not recognised" or
+    // "Permission denied"); empty while it is open.
+    const QString &errorString() const { return m_error; }
 
     // Reads up to frames frames into buffer (room for frames * channels() samples); returns the
     // number of frames read, 0 at the end or on a read error.
     qint64 read(float *buffer, qint64 frames);
 
 private:
-    void checkUsable();
+    void openFile(FileDescriptor file, const QString &openError);
+    void checkOpened();
 
     static sf_count_t memoryLength(void *self);
     static sf_count_t memorySeek(sf_count_t offset, int whence, void *self);
@@ -49,4 +54,5 @@ private:
     sf_count_t m_position = 0;
     SF_INFO m_info{};
     SNDFILE *m_file = nullptr;
+    QString m_error;
 };

@@ -12,6 +12,7 @@
 #include "app/logshortcuts.h"
 #include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
+#include "app/soundreports.h"
 #include "base/pathtext.h"
 #include "intake/porttext.h"
 #include "intake/reception.h"
@@ -155,6 +156,10 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
         connect(sound.get(), &SoundOutput::outputFailed, this, [this](const QString &reason) {
             AddPlainLine(QStringLiteral("Error: ") + reason);
         });
+        connect(sound.get(), &SoundOutput::fileUnplayable, this,
+                [this](const QString &path, const QString &reason) {
+                    AddPlainLine(UnplayableSoundLine(path, reason));
+                });
     }
     m_alert = std::make_unique<AlertController>(m_state, *AlertTimer, m_clock, std::move(sound));
     m_watchdog = std::make_unique<SenderWatchdog>(m_state, *m_clock, *TopLabel);
@@ -506,6 +511,8 @@ void TMainForm::keyPressEvent(QKeyEvent *event)
     }
     if (m_alert->isMutePictureShown())
         MuteImageClick();
+    else
+        m_alert->stopSound(); // a sound still playing out after the alert ended
     m_alertSteps->letGo();
     event->accept();
 }
@@ -767,9 +774,11 @@ void TMainForm::SoundEditClick()
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty())
         return;
-    // Not checked or played here: a file that vanishes later falls back to the system sound.
+    // Not played here, and looked at only away from this thread: a file that vanishes later falls
+    // back to the system sound; one that cannot be played is reported.
     m_state.soundFile = chosen.constFirst();
     SoundEdit->setText(FileNamePart(m_state.soundFile));
+    m_alert->soundFileChosen();
 }
 
 void TMainForm::SoundEditEnter()

@@ -33,6 +33,7 @@ pcm16=(-r 44100 -c 1 -b 16 -e signed-integer)
 sox -n "${pcm16[@]}" "$work/loud.wav" synth 0.5 sine 1000 gain -6
 sox -n "${pcm16[@]}" "$work/long.wav" synth 2.0 sine 440 gain -6
 sox -n "${pcm16[@]}" "$work/short.wav" synth 0.3 sine 3000 gain -6
+sox -n -r 8000 -c 1 -b 16 -e signed-integer "$work/minute.wav" synth 60 sine 440 vol 0.5
 printf 'RIFF, but not a sound at all\n' > "$work/broken.wav"
 
 wait_for() { # wait_for <tries of 50 ms> <command...>
@@ -126,6 +127,20 @@ check "named pipe, then the system sound: RMS" "$(rms pipe)" "v > 0.1" "above 0.
 
 record muted
 check "nothing played: RMS" "$(rms muted)" "v == 0" "0"
+
+# The file is checked, as when it is chosen, and then played as a repeating alert does: reported
+# at the check and at the first failed play only.
+"$player" "check:$work/broken.wav" "file:$work/broken.wav" pause:200 "file:$work/broken.wav" \
+    pause:200 "file:$work/broken.wav" 2> "$work/unplayable.log"
+cat "$work/unplayable.log" >> "$work/player.log"
+check "unplayable file: reports" \
+    "$(grep -cxF "file unplayable: $work/broken.wav: Format not recognised" "$work/unplayable.log")" \
+    "v == 2" "2, at the check and at the first play"
+
+# A stop cuts a long sound off at once: the player is idle after it, without waiting a minute.
+record stopped "file:$work/minute.wav" pause:500 stop
+check "stopped: seconds of sound (60 in the file, stop after 0.5)" "$(sounding stopped)" \
+    "v > 0.3 && v < 3" "about 0.5"
 
 record cut "file:$work/long.wav" pause:400 "file:$work/short.wav"
 check "cut off: the first sound started, RMS below 1 kHz" "$(rms cut lowpass 1000)" "v > 0.02" \

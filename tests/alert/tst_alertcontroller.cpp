@@ -52,6 +52,38 @@ struct Rig
         timerSwitches = 0;
     }
 
+    // One of the events of the transition table.
+    void apply(const QString &event)
+    {
+        if (event == QLatin1String("alert allowed")) {
+            alert.alertRecordArrived(true);
+        } else if (event == QLatin1String("alert not allowed")) {
+            alert.alertRecordArrived(false);
+        } else if (event == QLatin1String("tick")) {
+            clock->advanceMs(1000);
+            alert.tick();
+        } else if (event == QLatin1String("tick past the end")) {
+            clock->advanceMs(31'000);
+            alert.tick();
+        } else if (event == QLatin1String("mute clicked")) {
+            alert.mute();
+        } else if (event == QLatin1String("sound stopped")) {
+            alert.stopSound();
+        } else if (event == QLatin1String("test chosen")) {
+            alert.changeDuration(TestIndex);
+        } else if (event == QLatin1String("30 s chosen")) {
+            alert.changeDuration(ThirtySecondsIndex);
+            QCOMPARE(state.alertDuration, quint16(30));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("no such event: ") + event));
+        }
+    }
+
+    QTimer *playOutLimit() const
+    {
+        return alert.findChild<QTimer *>(QStringLiteral("playOutLimit"));
+    }
+
     QString stateName() const
     {
         const bool on = timer.isActive();
@@ -96,6 +128,10 @@ private Q_SLOTS:
     void play_handsTheFileOnUnlooked();
     void noSoundOutput_repeatsSilently();
     void mutePicture_signalFollowsAlertNotTest();
+    void playingSound_data();
+    void playingSound();
+    void playOutLimit_cutsOffTheSoundThatPlaysOut();
+    void soundFileChosen_isChecked();
 };
 
 void TestAlertController::transition_data()
@@ -155,24 +191,9 @@ void TestAlertController::transition()
     rig.enter(from);
     if (QTest::currentTestFailed())
         return;
-    if (event == QLatin1String("alert allowed")) {
-        rig.alert.alertRecordArrived(true);
-    } else if (event == QLatin1String("alert not allowed")) {
-        rig.alert.alertRecordArrived(false);
-    } else if (event == QLatin1String("tick")) {
-        rig.clock->advanceMs(1000);
-        rig.alert.tick();
-    } else if (event == QLatin1String("tick past the end")) {
-        rig.clock->advanceMs(31'000);
-        rig.alert.tick();
-    } else if (event == QLatin1String("mute clicked")) {
-        rig.alert.mute();
-    } else if (event == QLatin1String("test chosen")) {
-        rig.alert.changeDuration(TestIndex);
-    } else if (event == QLatin1String("30 s chosen")) {
-        rig.alert.changeDuration(ThirtySecondsIndex);
-        QCOMPARE(rig.state.alertDuration, quint16(30));
-    }
+    rig.apply(event);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(rig.stateName(), to);
     QCOMPARE(rig.sound->count(), sounds);
@@ -481,6 +502,94 @@ void TestAlertController::mutePicture_signalFollowsAlertNotTest()
     rig.alert.changeDuration(ThirtySecondsIndex);
     rig.alert.mute();
     QCOMPARE(shown, QList<bool>({true, false}));
+}
+
+void TestAlertController::playingSound_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<int>("stops");       // the sound playing is cut off at once
+    QTest::addColumn<bool>("playingOut"); // it may play out for a while, then it is cut off
+    QTest::addColumn<QString>("to");
+
+    const QString quiet = QStringLiteral("Quiet");
+    const QString alerting = QStringLiteral("Alerting");
+    const QString testing = QStringLiteral("Testing");
+    const QString testingMuted = QStringLiteral("Testing with mute picture");
+    const QString quietMuted = QStringLiteral("Quiet with mute picture");
+    auto row = [](const QString &from, const QStringList &events, int stops, bool playingOut,
+                  const QString &to) {
+        QTest::addRow("%s, %s", qPrintable(from), qPrintable(events.join(QLatin1String(", "))))
+            << from << events << stops << playingOut << to;
+    };
+
+    // The user's own stop silences at once.
+    row(alerting, {"mute clicked"}, 1, false, quiet);
+    row(testingMuted, {"mute clicked"}, 1, false, quiet);
+    row(quietMuted, {"mute clicked"}, 1, false, quiet);
+    row(alerting, {"tick past the end", "sound stopped"}, 1, false, quiet);
+    // The Escape key also while the test repeats: only the sound playing goes.
+    row(testing, {"sound stopped"}, 1, false, testing);
+    // The repetition ends by itself: the sound may play out for a while.
+    row(alerting, {"tick past the end"}, 0, true, quiet);
+    row(testing, {"30 s chosen"}, 0, true, quiet);
+    row(testingMuted, {"30 s chosen"}, 0, true, quietMuted);
+    // A new sound is not cut off for the old one.
+    row(alerting, {"tick past the end", "alert allowed"}, 0, false, alerting);
+    row(testing, {"30 s chosen", "test chosen"}, 0, false, testing);
+    // Repetitions, a new duration and a refused alert touch no sound.
+    row(alerting, {"tick", "30 s chosen"}, 0, false, alerting);
+    row(quiet, {"alert not allowed"}, 0, false, quiet);
+}
+
+void TestAlertController::playingSound()
+{
+    QFETCH(QString, from);
+    QFETCH(QStringList, events);
+    QFETCH(int, stops);
+    QFETCH(bool, playingOut);
+    QFETCH(QString, to);
+
+    Rig rig;
+    rig.enter(from);
+    for (const QString &event : events) {
+        if (QTest::currentTestFailed())
+            return;
+        rig.apply(event);
+    }
+
+    QCOMPARE(rig.stateName(), to);
+    QCOMPARE(rig.sound->stops(), stops);
+    QTimer *limit = rig.playOutLimit();
+    QVERIFY(limit);
+    QCOMPARE(limit->isActive(), playingOut);
+}
+
+void TestAlertController::playOutLimit_cutsOffTheSoundThatPlaysOut()
+{
+    Rig rig;
+    rig.enter(QStringLiteral("Alerting"));
+    rig.apply(QStringLiteral("tick past the end"));
+    QTimer *limit = rig.playOutLimit();
+    QVERIFY(limit && limit->isActive());
+    QCOMPARE(limit->interval(), 5000);
+    QVERIFY(limit->isSingleShot());
+    QCOMPARE(rig.sound->stops(), 0);
+
+    limit->start(0); // the five seconds are over
+    QTRY_COMPARE_WITH_TIMEOUT(rig.sound->stops(), 1, 20'000);
+    QVERIFY(!limit->isActive());
+    QCOMPARE(rig.stateName(), QStringLiteral("Quiet"));
+}
+
+void TestAlertController::soundFileChosen_isChecked()
+{
+    Rig rig;
+    rig.alert.soundFileChosen(); // the system sound: nothing to look at
+    rig.state.soundFile = QStringLiteral("/music/ship bell.wav");
+    rig.alert.soundFileChosen();
+    QCOMPARE(rig.sound->checks(), QStringList(QStringLiteral("/music/ship bell.wav")));
+    QCOMPARE(rig.sound->count(), 0); // and not played
 }
 
 QTEST_GUILESS_MAIN(TestAlertController)

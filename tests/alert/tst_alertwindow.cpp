@@ -157,6 +157,81 @@ std::shared_ptr<AsyncSoundOutput> soundOnHungMount(const std::shared_ptr<HungMou
     return std::make_shared<AsyncSoundOutput>(std::move(setup));
 }
 
+// A sound server that takes samples only as fast as it plays them, as a sound card does, and
+// notes for each stream how much it took and whether it was cut off or played to its end.
+struct PacedServer
+{
+    struct Stream
+    {
+        qint64 frames = 0;
+        bool flushed = false;
+        bool drained = false;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Stream> streams;
+
+    template <typename Pred> bool waitFor(Pred pred)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 20s, pred);
+    }
+    template <typename Change> void change(Change change)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            change();
+        }
+        changed.notify_all();
+    }
+};
+
+// A sound output whose system sound is the given file, played into the paced server.
+std::shared_ptr<AsyncSoundOutput> pacedSound(const std::shared_ptr<PacedServer> &server,
+                                             const QString &systemSound)
+{
+    class Stream final : public PcmStream
+    {
+    public:
+        Stream(std::shared_ptr<PacedServer> server, size_t index, int sampleRate)
+            : m_server(std::move(server)), m_index(index), m_sampleRate(sampleRate)
+        {
+        }
+        bool write(const float *, qint64 frames) override
+        {
+            m_server->change([&] { m_server->streams[m_index].frames += frames; });
+            std::this_thread::sleep_for(std::chrono::microseconds(frames * 1'000'000) /
+                                        m_sampleRate);
+            return true;
+        }
+        std::chrono::microseconds queued() override { return 0us; }
+        void flush() override
+        {
+            m_server->change([&] { m_server->streams[m_index].flushed = true; });
+        }
+        void drain() override
+        {
+            m_server->change([&] { m_server->streams[m_index].drained = true; });
+        }
+
+    private:
+        std::shared_ptr<PacedServer> m_server;
+        size_t m_index;
+        int m_sampleRate;
+    };
+    AsyncSoundOutput::Setup setup;
+    setup.openStream = [server](int sampleRate, int, QString &) -> std::unique_ptr<PcmStream> {
+        size_t index = 0;
+        server->change([&] {
+            server->streams.emplace_back();
+            index = server->streams.size() - 1;
+        });
+        return std::make_unique<Stream>(server, index, sampleRate);
+    };
+    setup.findSystemSound = [systemSound] { return systemSound; };
+    return std::make_shared<AsyncSoundOutput>(std::move(setup));
+}
+
 } // namespace
 
 class TestAlertWindow : public QObject
@@ -175,6 +250,9 @@ private Q_SLOTS:
     void soundEditAndAlertBox_parkTheFocus();
     void noSoundServer_errorLineOncePerOutage();
     void soundFileOnHungMount_windowGoesOnAndNextSoundPlays();
+    void longSound_usersStopCutsItOffAtOnce_data();
+    void longSound_usersStopCutsItOffAtOnce();
+    void unplayableFile_reportedWhenChosenAndAtTheFirstFailedPlay();
 };
 
 void TestAlertWindow::alertRecord_boxUnchecked_staysSilent()
@@ -381,10 +459,12 @@ void TestAlertWindow::soundFileOnHungMount_windowGoesOnAndNextSoundPlays()
     answerFileDialog(form.OpenDialog(), mount->path, Answer::Open, &filters);
     form.SoundEditClick();
     QCOMPARE(form.state().soundFile, mount->path);
+    // The choice has the file looked at, away from the window, and that look hangs too.
+    QVERIFY(mount->waitFor([&] { return mount->looks == 1; }));
 
     form.AlertBox->setChecked(true);
     form.AlertRecordArrived();
-    QVERIFY(mount->waitFor([&] { return mount->looks == 1; }));
+    QVERIFY(mount->waitFor([&] { return mount->looks == 2; }));
     // The window goes on while the look hangs: its ticks return and its events are handled.
     form.AlertTimerTimer();
     bool handled = false;
@@ -402,6 +482,96 @@ void TestAlertWindow::soundFileOnHungMount_windowGoesOnAndNextSoundPlays()
         const std::lock_guard lock(mount->mutex);
         QVERIFY(mount->lookedFromOtherThread);
     }
+}
+
+void TestAlertWindow::longSound_usersStopCutsItOffAtOnce_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::addColumn<bool>("afterTheEnd"); // the alert's duration has run out first
+
+    QTest::newRow("mute picture clicked") << "click" << false;
+    QTest::newRow("Escape") << "Escape" << false;
+    QTest::newRow("Escape after the end") << "Escape" << true;
+}
+
+void TestAlertWindow::longSound_usersStopCutsItOffAtOnce()
+{
+    QFETCH(QString, stop);
+    QFETCH(bool, afterTheEnd);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString longTone = dir.filePath(QStringLiteral("long.wav"));
+    QVERIFY(writeTone(longTone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 8000 * 120));
+    const auto server = std::make_shared<PacedServer>();
+    const auto sound = pacedSound(server, longTone);
+    const auto clock = std::make_shared<ManualClock>();
+    TMainForm form{clock, sound};
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    choose(form.DurationBox, 0); // 10 s
+    form.AlertBox->setChecked(true);
+
+    form.AlertRecordArrived();
+    const auto sounding = [&](size_t streams) {
+        return server->waitFor([&] {
+            return server->streams.size() == streams && server->streams.back().frames > 0;
+        });
+    };
+    QVERIFY(sounding(1));
+    if (afterTheEnd) {
+        clock->advanceMs(10'001);
+        form.AlertTimerTimer(); // sounds again, and ends the alert
+        QVERIFY(form.MuteImage->isHidden());
+        QVERIFY(sounding(2));
+    }
+    if (stop == QLatin1String("click"))
+        QTest::mouseClick(form.MuteImage, Qt::LeftButton);
+    else
+        QTest::keyClick(form.DummyEdit, Qt::Key_Escape);
+
+    QVERIFY(server->waitFor([&] { return server->streams.back().flushed; }));
+    QVERIFY(sound->waitUntilIdle(20s));
+    const std::lock_guard lock(server->mutex);
+    QVERIFY(!server->streams.back().drained);
+    QVERIFY(server->streams.back().frames < 8000 * 120);
+    QVERIFY(form.MuteImage->isHidden());
+}
+
+void TestAlertWindow::unplayableFile_reportedWhenChosenAndAtTheFirstFailedPlay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notSound = dir.filePath(QStringLiteral("notsound.wav"));
+    QVERIFY(writeText(notSound, "These are words, not sounds.\n"));
+    const QString systemTone = dir.filePath(QStringLiteral("system.wav"));
+    QVERIFY(writeTone(systemTone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 80));
+    const auto server = std::make_shared<PacedServer>();
+    const auto sound = pacedSound(server, systemTone);
+    TMainForm form{std::make_shared<ManualClock>(), sound};
+    form.OpenDialog()->setOption(QFileDialog::DontUseNativeDialog);
+    form.show();
+    const QString line = QStringLiteral(
+        "Error: alert sound \"notsound.wav\" cannot be played: Format not recognised\n");
+
+    Filters filters;
+    answerFileDialog(form.OpenDialog(), notSound, Answer::Open, &filters);
+    form.SoundEditClick();
+    QCOMPARE(form.SoundEdit->text(), QStringLiteral("notsound.wav"));
+    QTRY_COMPARE_WITH_TIMEOUT(form.Memo->text(), line, 20'000);
+
+    // An alert that repeats: one more line, at its first sound.
+    form.AlertBox->setChecked(true);
+    form.AlertRecordArrived();
+    for (int tick = 0; tick < 3; ++tick) {
+        QVERIFY(sound->waitUntilIdle(20s));
+        form.AlertTimerTimer();
+    }
+    QVERIFY(sound->waitUntilIdle(20s));
+    QCoreApplication::sendPostedEvents(); // reports come to the window's thread as events
+    QCOMPARE(form.Memo->text(), line + line);
+    // Silent: no other sound in its place.
+    const std::lock_guard lock(server->mutex);
+    QCOMPARE(server->streams.size(), size_t(0));
 }
 
 QTEST_MAIN(TestAlertWindow)

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 #include <poll.h>
@@ -232,6 +233,11 @@ private Q_SLOTS:
     void stuckServer_callsReturn_onlyNewestPlayedAfterwards();
     void stuckServer_destructionDoesNotWait();
     void destruction_cutsOffTheTailInsteadOfDrainingIt();
+    void stop_cutsOffTheSoundAtOnce_data();
+    void stop_cutsOffTheSoundAtOnce();
+    void checkFile_reportsAFileThatCannotBePlayed_data();
+    void checkFile_reportsAFileThatCannotBePlayed();
+    void unplayableFile_reportedAtTheFirstOfItsFailedPlays();
 
 private:
     // A 16-bit WAV file; the sample rate tells the sounds apart at the server.
@@ -262,6 +268,25 @@ private:
         return std::make_unique<AsyncSoundOutput>(std::move(setup));
     }
     QString stalledPath() const { return m_dir->filePath(QStringLiteral("stalled.wav")); }
+    // Files that are there and cannot be played, by name: one that is not a sound, a named pipe
+    // (opening it would wait for a writer) and a socket (which no one can open, root included).
+    // The socket is bound for as long as the returned descriptor is open.
+    FileDescriptor makeUnplayableFiles()
+    {
+        if (!writeText(m_dir->filePath(QStringLiteral("broken.wav")), "RIFF, no sound\n") ||
+            ::mkfifo(QFile::encodeName(m_dir->filePath(QStringLiteral("pipe.wav"))), 0600) != 0)
+            return {};
+        FileDescriptor locked(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_dir->filePath(QStringLiteral("locked.wav")));
+        if (size_t(path.size()) >= sizeof address.sun_path)
+            return {};
+        std::copy(path.begin(), path.end(), address.sun_path);
+        if (::bind(locked.get(), reinterpret_cast<const sockaddr *>(&address), sizeof address))
+            return {};
+        return locked;
+    }
     static constexpr int DefaultRate = 22050;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -631,6 +656,147 @@ void TestAsyncSoundOutput::destruction_cutsOffTheTailInsteadOfDrainingIt()
     const auto streams = m_server->streams();
     QVERIFY(streams[0].flushed);
     QVERIFY(!streams[0].drained);
+}
+
+void TestAsyncSoundOutput::stop_cutsOffTheSoundAtOnce_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("while it is written") << "writing";
+    QTest::newRow("while its tail plays") << "tail";
+    QTest::newRow("before it reached the server") << "connecting";
+}
+
+void TestAsyncSoundOutput::stop_cutsOffTheSoundAtOnce()
+{
+    QFETCH(QString, when);
+    const auto sound = output();
+    const QString longSound = tone(QStringLiteral("long.wav"), 8000, 80000);
+    const QString shortSound = tone(QStringLiteral("short.wav"), 16000, 500);
+
+    if (when == QLatin1String("writing")) {
+        m_server->setStuckWriting(true);
+        sound->playFile(longSound);
+        QVERIFY(m_server->waitFor([](const FakeServer &s) {
+            return !s.streamsLocked().empty() && s.streamsLocked()[0].frames > 0;
+        }));
+        sound->stop();
+        m_server->setStuckWriting(false);
+    } else if (when == QLatin1String("tail")) {
+        // Everything written, and the delay asked twice: it has stopped falling, the tail plays.
+        m_server->setLatency(5s);
+        sound->playFile(tone(QStringLiteral("alert.wav"), 8000, 800));
+        QVERIFY(m_server->waitFor([](const FakeServer &s) {
+            return s.streamsLocked().size() == 1 && s.streamsLocked()[0].frames == 800 &&
+                   s.latencyAsked() >= 2;
+        }));
+        sound->stop();
+    } else {
+        // The sound that waits for the server, and the one asked for after it, never play.
+        m_server->setStuckConnecting(true);
+        sound->playFile(longSound);
+        QVERIFY(m_server->waitFor([](const FakeServer &s) { return s.connecting() == 1; }));
+        sound->playFile(shortSound);
+        sound->stop();
+        m_server->setStuckConnecting(false);
+    }
+    QVERIFY(sound->waitUntilIdle(20s));
+
+    auto streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(1));
+    QVERIFY(!streams[0].drained);
+    if (when == QLatin1String("connecting"))
+        QCOMPARE(streams[0].frames, 0);
+    else
+        QVERIFY(streams[0].flushed);
+    QVERIFY(streams[0].frames < 80000);
+
+    // The next sound plays as ever.
+    m_server->setLatency(0us);
+    sound->playFile(shortSound);
+    QVERIFY(sound->waitUntilIdle(20s));
+    streams = m_server->streams();
+    QCOMPARE(streams.size(), size_t(2));
+    QCOMPARE(streams[1].sampleRate, 16000);
+    QCOMPARE(streams[1].frames, 500);
+    QVERIFY(streams[1].drained);
+}
+
+void TestAsyncSoundOutput::checkFile_reportsAFileThatCannotBePlayed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason"); // empty: not reported
+
+    QTest::newRow("not a sound") << "broken.wav" << "Format not recognised";
+    QTest::newRow("named pipe") << "pipe.wav" << "not a regular file";
+    QTest::newRow("unreadable") << "locked.wav" << QString::fromLocal8Bit(std::strerror(ENXIO));
+    QTest::newRow("sound") << "alert.wav" << "";
+    // Their plays give the system sound.
+    QTest::newRow("missing") << "missing.wav" << "";
+    QTest::newRow("folder") << "folder.wav" << "";
+}
+
+void TestAsyncSoundOutput::checkFile_reportsAFileThatCannotBePlayed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    const FileDescriptor locked = makeUnplayableFiles();
+    QVERIFY(locked.isValid());
+    tone(QStringLiteral("alert.wav"), 8000);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder.wav")));
+    const auto sound = output(tone(QStringLiteral("theme.wav"), 11025));
+    QSignalSpy reports(sound.get(), &SoundOutput::fileUnplayable);
+
+    sound->checkFile(m_dir->filePath(name));
+    QVERIFY(sound->waitUntilChecked(20s));
+    QCoreApplication::sendPostedEvents(); // reports come to this thread as events
+
+    if (reason.isEmpty()) {
+        QCOMPARE(reports.size(), 0);
+    } else {
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports[0][0].toString(), m_dir->filePath(name));
+        QCOMPARE(reports[0][1].toString(), reason);
+    }
+    QCOMPARE(m_server->streams().size(), size_t(0)); // a check plays nothing
+}
+
+void TestAsyncSoundOutput::unplayableFile_reportedAtTheFirstOfItsFailedPlays()
+{
+    const FileDescriptor locked = makeUnplayableFiles();
+    QVERIFY(locked.isValid());
+    const QString broken = m_dir->filePath(QStringLiteral("broken.wav"));
+    const QString alert = tone(QStringLiteral("alert.wav"), 8000);
+    const auto sound = output(tone(QStringLiteral("theme.wav"), 11025));
+    QSignalSpy reports(sound.get(), &SoundOutput::fileUnplayable);
+    // Plays each file (empty: the system sound) to its end; the number of reports so far.
+    const auto play = [&](const QStringList &files) {
+        for (const QString &file : files) {
+            if (file.isEmpty())
+                sound->playSystemSound();
+            else
+                sound->playFile(file);
+            if (!sound->waitUntilIdle(20s))
+                return qsizetype(-1);
+        }
+        if (!sound->waitUntilChecked(20s))
+            return qsizetype(-1);
+        QCoreApplication::sendPostedEvents();
+        return reports.size();
+    };
+
+    // A repeating alert: one report.
+    QCOMPARE(play({broken, broken, broken}), 1);
+    QCOMPARE(reports[0], QVariantList({broken, QStringLiteral("Format not recognised")}));
+    // The system sound in between is not a file that played.
+    QCOMPARE(play({QString(), broken}), 1);
+    // Checked again, as when it is chosen again: the check and the next failed play report it.
+    sound->checkFile(broken);
+    QCOMPARE(play({broken, broken}), 3);
+    // After a file that played, its next failed play is news again.
+    QCOMPARE(play({alert, broken, broken}), 4);
+    // So is another file that cannot be played.
+    QCOMPARE(play({m_dir->filePath(QStringLiteral("pipe.wav")), broken}), 6);
+    QCOMPARE(m_server->streams().size(), size_t(2)); // the system sound and the alert
 }
 
 QTEST_GUILESS_MAIN(TestAsyncSoundOutput)

@@ -208,6 +208,7 @@ void TestAlertsAway::escape_stopsARingingAlertWhereverTheFocusRests()
 
     QTest::keyClick(control, Qt::Key_Escape);
     QVERIFY(!f.alertRinging());
+    QCOMPARE(f.sound->stops(), 1); // the sound playing is cut off too
     QVERIFY(f.form.MuteImage->isHidden());
     QVERIFY(!f.form.AlertBox->isHidden());
     QVERIFY(f.form.AlertBox->isChecked());
@@ -228,9 +229,11 @@ void TestAlertsAway::escape_whileFindBarOpen_closesItAndLeavesTheAlertRinging()
     QTest::keyClick(f.form.findBar()->field(), Qt::Key_Escape);
     QVERIFY(!f.form.findBar()->isOpen());
     QVERIFY(f.alertRinging());
+    QCOMPARE(f.sound->stops(), 0);
     QCOMPARE(QApplication::focusWidget(), f.form.DummyEdit);
     QTest::keyClick(f.form.DummyEdit, Qt::Key_Escape);
     QVERIFY(!f.alertRinging());
+    QCOMPARE(f.sound->stops(), 1);
     QVERIFY(f.form.AlertBox->isChecked());
 }
 

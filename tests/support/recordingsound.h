@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // A sound output that plays nothing and remembers what it was asked to play, oldest first:
-// a file by its path, the desktop's notification sound as SystemSound.
+// a file by its path, the desktop's notification sound as SystemSound; and how often it was
+// told to stop, and which files it was asked to check.
 class RecordingSound final : public SoundOutput
 {
 public:
@@ -13,11 +14,22 @@ public:
 
     void playFile(const QString &path) override { m_plays.append(path); }
     void playSystemSound() override { m_plays.append(SystemSound); }
+    void stop() override { ++m_stops; }
+    void checkFile(const QString &path) override { m_checks.append(path); }
 
     const QStringList &plays() const { return m_plays; }
     qsizetype count() const { return m_plays.size(); }
-    void clear() { m_plays.clear(); }
+    int stops() const { return m_stops; }
+    const QStringList &checks() const { return m_checks; }
+    void clear()
+    {
+        m_plays.clear();
+        m_stops = 0;
+        m_checks.clear();
+    }
 
 private:
     QStringList m_plays;
+    int m_stops = 0;
+    QStringList m_checks;
 };
