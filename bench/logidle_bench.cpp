@@ -10,11 +10,11 @@
 // gigabyte).
 //
 // After the last line the window's event loop runs on with no more lines. Printed: the memory a
-// line takes right after the lines stop and once the memory is steady (resident and anonymous, as
-// /proc/self/smaps_rollup counts them), the longest step of the window's thread meanwhile (one
-// pass of its event loop, wall-clock and thread CPU time), then one more line and the memory two
-// seconds later; then a clear: the clear's own step, the longest step after it, and the memory
-// given back.
+// line takes right after the lines stop, and once every full block is compressed and taken in
+// and the memory is steady (resident and anonymous, as /proc/self/smaps_rollup counts them); the
+// longest step of the window's thread meanwhile (one pass of its event loop, wall-clock and
+// thread CPU time); one more line and the memory two seconds later; then a clear: the clear's own
+// step, the longest step after it, and the memory given back.
 #include "display/linecolours.h"
 #include "display/messagelog.h"
 #include "intake/reception.h"
@@ -91,27 +91,38 @@ struct Steps
         const auto cpuStart = threadCpuTime();
         step();
         cpu = std::max(cpu, threadCpuTime() - cpuStart);
-        wall = std::max(wall, std::chrono::nanoseconds(std::chrono::steady_clock::now() - wallStart));
+        wall =
+            std::max(wall, std::chrono::nanoseconds(std::chrono::steady_clock::now() - wallStart));
     }
 };
 
-// Runs the event loop, no lines coming, until the resident memory has not fallen for a second
-// (at most `limitMs`); each pass of the loop is a step. Returns the seconds it took.
-double idle(Steps &steps, int limitMs)
+// Runs the event loop, no lines coming, until every full block is compressed and taken in and
+// the resident memory has not fallen for a second (at most `limitMs`); each pass of the loop is a
+// step, and one in which blocks were taken in is also a step of `takingIn`. Returns the seconds
+// until the memory last fell.
+double idle(const MessageLog &log, Steps &steps, Steps &takingIn, int limitMs)
 {
     QElapsedTimer clock;
     clock.start();
     qint64 lowest = memory().resident;
     qint64 lowestAt = 0;
     while (clock.elapsed() < limitMs) {
-        steps.time([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        const std::size_t waiting = log.store().blocksNotTakenIn();
+        Steps step;
+        step.time([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        steps.wall = std::max(steps.wall, step.wall);
+        steps.cpu = std::max(steps.cpu, step.cpu);
+        if (log.store().blocksNotTakenIn() < waiting) {
+            takingIn.wall = std::max(takingIn.wall, step.wall);
+            takingIn.cpu = std::max(takingIn.cpu, step.cpu);
+        }
         QThread::msleep(1);
         const qint64 now = memory().resident;
         if (now < lowest - 64 * 1024) {
             lowest = now;
             lowestAt = clock.elapsed();
         }
-        if (clock.elapsed() - lowestAt > 1000)
+        if (log.store().blocksNotTakenIn() == 0 && clock.elapsed() - lowestAt > 1000)
             break;
     }
     return lowestAt / 1000.0;
@@ -198,7 +209,7 @@ int main(int argc, char **argv)
     }
     log.clear();
     Steps ignored;
-    idle(ignored, 30'000);
+    idle(log, ignored, ignored, 120'000);
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
@@ -217,7 +228,8 @@ int main(int argc, char **argv)
     const double fillSeconds = fill.nsecsElapsed() / 1e9;
     const Memory stopped = memory();
     Steps idling;
-    const double steadyAfter = idle(idling, 60'000);
+    Steps takingIn;
+    const double steadyAfter = idle(log, idling, takingIn, 120'000);
     const Memory steady = memory();
 
     Steps oneMore;
@@ -233,7 +245,7 @@ int main(int argc, char **argv)
     Steps clearing;
     clearing.time([&] { log.clear(); });
     Steps afterClear;
-    const double clearSteadyAfter = idle(afterClear, 60'000);
+    const double clearSteadyAfter = idle(log, afterClear, ignored, 120'000);
     const Memory cleared = memory();
 
     const auto perLine = [&](const Memory &m, qint64 Memory::*which) {
@@ -246,10 +258,13 @@ int main(int argc, char **argv)
     std::printf("  right after the last line: %.1f MB resident, %.1f bytes/line (anonymous %.1f)\n",
                 stopped.resident / 1e6, perLine(stopped, &Memory::resident),
                 perLine(stopped, &Memory::anonymous));
-    std::printf("  idle, steady after %.1f s: %.1f MB resident, %.1f bytes/line (anonymous %.1f); "
+    std::printf("  idle, all blocks taken in and steady after %.1f s: %.1f MB resident, %.1f "
+                "bytes/line (anonymous %.1f); "
                 "longest step %.1f ms wall, %.1f ms CPU\n",
                 steadyAfter, steady.resident / 1e6, perLine(steady, &Memory::resident),
                 perLine(steady, &Memory::anonymous), ms(idling.wall), ms(idling.cpu));
+    std::printf("    of which steps that took blocks in: longest %.1f ms wall, %.1f ms CPU\n",
+                ms(takingIn.wall), ms(takingIn.cpu));
     std::printf("  one more line, 2 s later: %.1f MB resident; longest step %.1f ms wall, "
                 "%.1f ms CPU\n",
                 afterOneMore.resident / 1e6, ms(oneMore.wall), ms(oneMore.cpu));

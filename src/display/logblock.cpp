@@ -136,8 +136,8 @@ std::shared_ptr<LogBlock> LogBlock::compressed(Effort effort) const
                                           CompressionLevel);
     } else {
         const PageMapping state{std::size_t(LZ4_sizeofState())};
-        size = LZ4_compress_fast_extState(state.data(), source, target, bytes, int(scratch.size()),
-                                          1);
+        size =
+            LZ4_compress_fast_extState(state.data(), source, target, bytes, int(scratch.size()), 1);
     }
     // Only a copy that saves pages is worth a decompression at each read.
     if (size <= 0 || pageRounded(std::size_t(size)) >= pageRounded(m_textBytes))

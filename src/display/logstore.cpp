@@ -21,7 +21,8 @@ constexpr std::size_t TextBlockBytes = std::size_t(1) << 20;
 
 LogStore::LogStore()
     : m_sealer([this] {
-          QMetaObject::invokeMethod(&m_owner, [this] { takeSealed(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              &m_owner, [this] { takeSealed(); }, Qt::QueuedConnection);
       })
 {
 }
@@ -111,8 +112,8 @@ void LogStore::clear()
     // Thousands of blocks take the system a fraction of a second to unmap: that is done on the
     // releasing thread, and here the lines only change hands.
     m_releaser.release([forgotten = m_sealer.forget(), blocks = std::exchange(m_blocks, {}),
-                        index = std::exchange(m_index, {}),
-                        cache = std::exchange(m_cache, {}), released = m_clearReleased]() mutable {
+                        index = std::exchange(m_index, {}), cache = std::exchange(m_cache, {}),
+                        released = m_clearReleased]() mutable {
         forgotten = {};
         blocks = {};
         index = {};

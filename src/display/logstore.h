@@ -131,7 +131,7 @@ private:
     std::function<void()> m_clearReleased;
     // Lives on the owner's thread: the compressing thread's cue to take blocks in comes here.
     QObject m_owner;
-    LogSealer m_sealer; // last, so its thread ends before what it calls goes
+    LogSealer m_sealer;     // last, so its thread ends before what it calls goes
     bool m_filling = false; // the last block takes more lines
     quint64 m_clears = 0;
 };

@@ -361,8 +361,11 @@ void TestLogStore::idle_compressedBlocksAreTakenInWithoutAnotherLine()
 {
     LogStore store;
     const auto lineText = [](int i) {
-        return QStringLiteral("%1 -%2 %3 ~ CQ K%4ABC FN42").arg(i).arg(i % 24).arg(i % 3000).arg(
-            i % 7);
+        return QStringLiteral("%1 -%2 %3 ~ CQ K%4ABC FN42")
+            .arg(i)
+            .arg(i % 24)
+            .arg(i % 3000)
+            .arg(i % 7);
     };
     constexpr int Lines = 100'000; // a few blocks
     for (int i = 0; i < Lines - 1; ++i)
@@ -375,8 +378,9 @@ void TestLogStore::idle_compressedBlocksAreTakenInWithoutAnotherLine()
     QVERIFY(store.blocksNotTakenIn() > 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(store.blocksNotTakenIn(), std::size_t(0), 60'000);
-    QVERIFY2(store.heldBytes() < filled,
-             qPrintable(QStringLiteral("%1 bytes held, %2 before").arg(store.heldBytes()).arg(filled)));
+    QVERIFY2(
+        store.heldBytes() < filled,
+        qPrintable(QStringLiteral("%1 bytes held, %2 before").arg(store.heldBytes()).arg(filled)));
     QCOMPARE(store.text(Lines - 1), last);
     QCOMPARE(store.lineCount(), Lines);
     for (const int i : {0, Lines / 2, Lines - 2}) {
