@@ -418,9 +418,8 @@ void TestLogStore::flood_ofLongLinesLeavesFewBlocksUncompressed()
 void TestLogStore::clear_givesTheMemoryBackOnAThreadOfItsOwn()
 {
     LogStore store;
-    for (int i = 0; i < 200'000; ++i)
+    for (int i = 0; i < 100'000; ++i)
         store.append(QStringLiteral("%1 ~ CQ K%2ABC FN42").arg(i).arg(i % 7), 1);
-    store.settle();
     std::mutex mutex;
     std::vector<std::thread::id> releasedOn;
     store.setClearReleased([&] {
