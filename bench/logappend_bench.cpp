@@ -315,7 +315,7 @@ int main(int argc, char **argv)
         longPaintUs += medianPaintUs(*longLog) / 3;
     }
     longLog->clear();
-    const qint64 afterClear = residentBytes();
+    const qint64 afterClear = residentBytesOnceSteady();
     longLog.reset();
 
     // In sight and out of it in turns, so that a change in the machine's load and what the heap

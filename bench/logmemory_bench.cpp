@@ -106,7 +106,7 @@ int main(int argc, char **argv)
         log.viewport()->repaint();
     }
     log.clear();
-    QCoreApplication::processEvents();
+    residentBytesOnceSteady();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
@@ -172,8 +172,7 @@ int main(int argc, char **argv)
     }
 
     log.clear();
-    QCoreApplication::processEvents();
-    const qint64 afterClear = residentBytes();
+    const qint64 afterClear = residentBytesOnceSteady();
 
     std::vector<double> &sorted = appendWallUs;
     std::sort(sorted.begin(), sorted.end());

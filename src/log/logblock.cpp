@@ -119,18 +119,26 @@ QByteArrayView LogBlock::line(qsizetype index) const
     return readRecord(m_memory.data() + offset);
 }
 
-std::shared_ptr<LogBlock> LogBlock::compressed() const
+std::shared_ptr<LogBlock> LogBlock::compressed(Effort effort) const
 {
     Q_ASSERT(!m_compressed);
     if (m_textBytes > std::size_t(LZ4_MAX_INPUT_SIZE))
         return nullptr;
     const int bytes = int(m_textBytes);
+    const auto *source = reinterpret_cast<const char *>(m_memory.data());
     // Mapped rather than taken from the heap, so that nothing of a compression stays behind.
-    const PageMapping state{std::size_t(LZ4_sizeofStateHC())};
     const PageMapping scratch(std::size_t(LZ4_compressBound(bytes)));
-    const int size = LZ4_compress_HC_extStateHC(
-        state.data(), reinterpret_cast<const char *>(m_memory.data()),
-        reinterpret_cast<char *>(scratch.data()), bytes, int(scratch.size()), CompressionLevel);
+    auto *target = reinterpret_cast<char *>(scratch.data());
+    int size = 0;
+    if (effort == Effort::Thorough) {
+        const PageMapping state{std::size_t(LZ4_sizeofStateHC())};
+        size = LZ4_compress_HC_extStateHC(state.data(), source, target, bytes, int(scratch.size()),
+                                          CompressionLevel);
+    } else {
+        const PageMapping state{std::size_t(LZ4_sizeofState())};
+        size =
+            LZ4_compress_fast_extState(state.data(), source, target, bytes, int(scratch.size()), 1);
+    }
     // Only a copy that saves pages is worth a decompression at each read.
     if (size <= 0 || pageRounded(std::size_t(size)) >= pageRounded(m_textBytes))
         return nullptr;

@@ -51,9 +51,12 @@ public:
     // The line's bytes; the block must not be compressed.
     QByteArrayView line(qsizetype index) const;
 
+    // How hard compressing works: thoroughly on the compressing thread, quickly (a millisecond or
+    // two a block, a larger copy) on the appending thread when that thread falls far behind.
+    enum class Effort { Thorough, Quick };
     // A compressed copy of a sealed block, or none when compressing does not make it smaller.
     // Safe on any thread while nothing appends.
-    std::shared_ptr<LogBlock> compressed() const;
+    std::shared_ptr<LogBlock> compressed(Effort effort = Effort::Thorough) const;
 
     // Memory the block holds for its lines.
     std::size_t heldBytes() const;

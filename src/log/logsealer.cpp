@@ -5,7 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-LogSealer::LogSealer() = default;
+LogSealer::LogSealer(std::function<void()> ready) : m_ready(std::move(ready)) {}
 
 LogSealer::~LogSealer()
 {
@@ -39,20 +39,34 @@ std::vector<LogSealer::Sealed> LogSealer::takeSealed()
     return taken;
 }
 
-void LogSealer::forget()
+std::size_t LogSealer::unfinished() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queue.size() + (m_busy ? 1 : 0) + m_done.size();
+}
+
+std::size_t LogSealer::behind() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_queue.size() + (m_busy ? 1 : 0);
+}
+
+std::vector<LogSealer::Sealed> LogSealer::forget()
 {
     std::vector<Sealed> dropped;
-    std::deque<Sealed> queued;
     {
         const std::lock_guard lock(m_mutex);
         ++m_generation;
         dropped.swap(m_done);
-        queued.swap(m_queue);
+        dropped.insert(dropped.end(), std::make_move_iterator(m_queue.begin()),
+                       std::make_move_iterator(m_queue.end()));
+        m_queue.clear();
         m_hasSealed.store(false, std::memory_order_relaxed);
     }
     m_idle.notify_all();
-    // The blocks are let go here, outside the lock; one being compressed now is let go by the
-    // thread once it is done, a clear waits for nothing.
+    // One being compressed now is let go by the thread once it is done: a clear waits for
+    // nothing.
+    return dropped;
 }
 
 void LogSealer::wait()
@@ -82,8 +96,16 @@ void LogSealer::run()
 
         lock.lock();
         if (generation == m_generation && job.compressed) {
+            const bool first = m_done.empty();
             m_done.push_back(std::move(job));
             m_hasSealed.store(true, std::memory_order_release);
+            if (first && m_ready) {
+                // Told outside the lock; the owner may be taking the copies in meanwhile, which
+                // costs it at most a look at an empty list.
+                lock.unlock();
+                m_ready();
+                lock.lock();
+            }
         } else {
             lock.unlock(); // let go outside the lock
             job = {};

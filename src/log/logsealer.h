@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -13,7 +14,8 @@
 class LogBlock;
 
 // Compresses the log's full blocks on a thread of its own, so that the window never waits for
-// it; the owner takes the compressed copies in when it next appends.
+// it; the owner takes the compressed copies in when it is told they are ready, or when it next
+// appends.
 class LogSealer
 {
 public:
@@ -24,7 +26,9 @@ public:
         std::shared_ptr<LogBlock> compressed;
     };
 
-    LogSealer();
+    // `ready` is called on the compressing thread when compressed copies wait to be taken where
+    // none waited before: the owner's cue to take them in on its own thread.
+    explicit LogSealer(std::function<void()> ready = {});
     ~LogSealer();
     LogSealer(const LogSealer &) = delete;
     LogSealer &operator=(const LogSealer &) = delete;
@@ -35,15 +39,21 @@ public:
     bool hasSealed() const { return m_hasSealed.load(std::memory_order_acquire); }
     // The blocks compressed since the last call, each with its compressed copy.
     std::vector<Sealed> takeSealed();
-    // Forgets every block handed over so far, also one being compressed now.
-    void forget();
+    // Blocks handed over and not yet taken back compressed: waiting, being compressed, or done.
+    std::size_t unfinished() const;
+    // Blocks handed over that are waiting or being compressed.
+    std::size_t behind() const;
+    // Forgets every block handed over so far, also one being compressed now; what it held is
+    // returned, for the caller to let go of where it suits.
+    std::vector<Sealed> forget();
     // Waits until every block handed over so far is compressed.
     void wait();
 
 private:
     void run();
 
-    std::mutex m_mutex;
+    const std::function<void()> m_ready;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::deque<Sealed> m_queue;

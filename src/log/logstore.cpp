@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -18,7 +19,14 @@ constexpr std::size_t TextBlockBytes = std::size_t(1) << 20;
 
 } // namespace
 
-LogStore::LogStore() = default;
+LogStore::LogStore()
+    : m_sealer([this] {
+          QMetaObject::invokeMethod(
+              &m_owner, [this] { takeSealed(); }, Qt::QueuedConnection);
+      })
+{
+}
+
 LogStore::~LogStore() = default;
 
 void LogStore::append(QStringView line, Look look)
@@ -58,21 +66,36 @@ LogBlock &LogStore::blockFor(std::size_t utf8Bytes)
 void LogStore::sealFilling()
 {
     m_filling = false;
-    m_sealer.seal(m_blocks.size() - 1, m_blocks.back().block);
+    std::shared_ptr<LogBlock> &filled = m_blocks.back().block;
+    if (m_sealer.behind() < MostBlocksBehind) {
+        m_sealer.seal(m_blocks.size() - 1, filled);
+        return;
+    }
+    // The compressing thread is far behind, as in a flood of long lines on a busy machine:
+    // a quick copy here keeps the memory the log holds raw bounded.
+    if (std::shared_ptr<LogBlock> copy = filled->compressed(LogBlock::Effort::Quick)) {
+        m_releaser.release([raw = std::exchange(filled, std::move(copy))] {});
+    }
 }
 
 void LogStore::takeSealed()
 {
-    for (LogSealer::Sealed &sealed : m_sealer.takeSealed()) {
-        if (sealed.index < m_blocks.size() && m_blocks[sealed.index].block == sealed.raw)
-            m_blocks[sealed.index].block = std::move(sealed.compressed);
+    std::vector<LogSealer::Sealed> sealed = m_sealer.takeSealed();
+    if (sealed.empty())
+        return;
+    for (LogSealer::Sealed &block : sealed) {
+        if (block.index < m_blocks.size() && m_blocks[block.index].block == block.raw)
+            m_blocks[block.index].block = std::move(block.compressed);
     }
+    // The raw blocks, unless a snapshot still reads them, are unmapped on the releasing thread.
+    m_releaser.release([sealed = std::move(sealed)] {});
 }
 
 void LogStore::settle()
 {
     m_sealer.wait();
     takeSealed();
+    m_releaser.wait();
 }
 
 std::size_t LogStore::heldBytes() const
@@ -86,21 +109,27 @@ std::size_t LogStore::heldBytes() const
 void LogStore::clear()
 {
     ++m_clears;
-    m_sealer.forget();
-    m_blocks.clear();
-    m_index.clear();
-    m_blocks.shrink_to_fit();
-    m_index.shrink_to_fit();
-    m_cache.clear();
+    // Thousands of blocks take the system a fraction of a second to unmap: that is done on the
+    // releasing thread, and here the lines only change hands.
+    m_releaser.release([forgotten = m_sealer.forget(), blocks = std::exchange(m_blocks, {}),
+                        index = std::exchange(m_index, {}), cache = std::exchange(m_cache, {}),
+                        released = m_clearReleased]() mutable {
+        forgotten = {};
+        blocks = {};
+        index = {};
+        cache = {};
+#if defined(__GLIBC__)
+        // The texts that passed through on their way in may have grown the heap; give back
+        // what the heap now holds free, so that a cleared log costs what an empty one does.
+        malloc_trim(0);
+#endif
+        if (released)
+            released();
+    });
     m_filling = false;
     m_lastBlock = 0;
     m_lineCount = 0;
     m_characterCount = 0;
-#if defined(__GLIBC__)
-    // The texts that passed through on their way in may have grown the heap; give back what
-    // the heap now holds free, so that a cleared log costs what an empty one does.
-    malloc_trim(0);
-#endif
 }
 
 std::size_t LogLines::blockOf(qsizetype line) const

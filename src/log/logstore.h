@@ -1,13 +1,16 @@
 #pragma once
 
 #include "log/logblock.h"
+#include "log/logreleaser.h"
 #include "log/logsealer.h"
 
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 #include <QStringView>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,7 +33,9 @@ public:
 
     QString text(qsizetype line) const;
     // The line's bytes, valid until this object is read again for text, changed or destroyed:
-    // take what is needed from one line before reading the next.
+    // take what is needed from one line before reading the next. A store also changes when it
+    // takes compressed blocks in, which it does from its thread's event loop: do not keep the
+    // bytes while events are processed.
     QByteArrayView utf8(qsizetype line) const;
     Look look(qsizetype line) const;
     // Length of the line in UTF-16 characters, its break not counted.
@@ -80,9 +85,18 @@ protected:
 // allocated per line, and clearing hands the memory back instead of leaving it in the heap (once
 // no snapshot holds it any more). Lines are only ever added at the end until a clear, so what a
 // snapshot reads never changes under it.
+//
+// The store belongs to the thread that made it. Compressed blocks are taken in there as soon
+// as they are ready, through that thread's event loop (or at the next append, whichever comes
+// first), so an idle log shrinks too; what the store lets go of, at that and at a clear, is
+// given back to the system on a thread of its own, so the owner's thread never waits for it.
 class LogStore : public LogLines
 {
 public:
+    // Full blocks that may wait to be compressed: past these, the appending thread compresses a
+    // block itself, quickly, so a flood of long lines cannot leave the log's memory raw.
+    static constexpr std::size_t MostBlocksBehind = 16;
+
     LogStore();
     ~LogStore();
     LogStore(const LogStore &) = delete;
@@ -96,18 +110,28 @@ public:
     // Counts the clears, so that whoever keeps positions of the store can tell they are gone.
     quint64 clears() const { return m_clears; }
 
-    // Waits until every full block is compressed and takes the compressed copies in, as the next
-    // append would once they are ready; for measuring and testing the store as it settles.
+    // Waits until every full block is compressed, takes the compressed copies in, as the store
+    // does once they are ready, and waits until what the store let go of is given back; for
+    // measuring and testing the store as it settles.
     void settle();
     // Memory the lines' text and index hold, the cache of decompressed blocks not counted.
     std::size_t heldBytes() const;
+    // Full blocks kept as they were filled until their compressed copies are taken in.
+    std::size_t blocksNotTakenIn() const { return m_sealer.unfinished(); }
+    // Called on the thread that gives memory back, each time it has given back what the store
+    // let go of at a clear; for measuring and testing.
+    void setClearReleased(std::function<void()> released) { m_clearReleased = std::move(released); }
 
 private:
     LogBlock &blockFor(std::size_t utf8Bytes);
     void sealFilling();
     void takeSealed();
 
-    LogSealer m_sealer;
+    LogReleaser m_releaser;
+    std::function<void()> m_clearReleased;
+    // Lives on the owner's thread: the compressing thread's cue to take blocks in comes here.
+    QObject m_owner;
+    LogSealer m_sealer;     // last, so its thread ends before what it calls goes
     bool m_filling = false; // the last block takes more lines
     quint64 m_clears = 0;
 };

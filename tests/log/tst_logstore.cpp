@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -44,6 +45,9 @@ private Q_SLOTS:
     void clear_emptiesAndTheStoreFillsAgain();
     void clear_whileBlocksAreBeingCompressedKeepsOnlyTheNewLines();
     void clear_givesTheMemoryBack();
+    void idle_compressedBlocksAreTakenInWithoutAnotherLine();
+    void flood_ofLongLinesLeavesFewBlocksUncompressed();
+    void clear_givesTheMemoryBackOnAThreadOfItsOwn();
 };
 
 void TestLogStore::append_keepsEveryLineWithItsLookInOrder_data()
@@ -345,9 +349,94 @@ void TestLogStore::clear_givesTheMemoryBack()
         QVERIFY(residentBytes() - before > 500'000 * 6);
         store.text(0); // a decompressed block is held too
         store.clear();
+        store.settle(); // the memory goes back on a thread of its own
         QVERIFY2(residentBytes() - before < 2'000'000,
                  qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)));
     }
+}
+
+// The decoder stops, or the user presses STOP: the blocks compressed after the last line are
+// taken in all the same, and their raw copies given back, though no line comes to take them in.
+void TestLogStore::idle_compressedBlocksAreTakenInWithoutAnotherLine()
+{
+    LogStore store;
+    const auto lineText = [](int i) {
+        return QStringLiteral("%1 -%2 %3 ~ CQ K%4ABC FN42")
+            .arg(i)
+            .arg(i % 24)
+            .arg(i % 3000)
+            .arg(i % 7);
+    };
+    constexpr int Lines = 100'000; // a few blocks
+    for (int i = 0; i < Lines - 1; ++i)
+        store.append(lineText(i), LogStore::Look(i % 3));
+    // The last line, longer than a block, seals the block before it: that one is being
+    // compressed, or waits to be taken in, once the lines stop.
+    const QString last(1'100'000, u'z');
+    store.append(last, 2);
+    const std::size_t filled = store.heldBytes();
+    QVERIFY(store.blocksNotTakenIn() > 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(store.blocksNotTakenIn(), std::size_t(0), 60'000);
+    QVERIFY2(
+        store.heldBytes() < filled,
+        qPrintable(QStringLiteral("%1 bytes held, %2 before").arg(store.heldBytes()).arg(filled)));
+    QCOMPARE(store.text(Lines - 1), last);
+    QCOMPARE(store.lineCount(), Lines);
+    for (const int i : {0, Lines / 2, Lines - 2}) {
+        QCOMPARE(store.text(i), lineText(i));
+        QCOMPARE(store.look(i), LogStore::Look(i % 3));
+    }
+}
+
+// Lines of a datagram's largest size arrive far faster than the compressing thread, which runs
+// at a low priority, compresses them: the blocks it has not got to yet stay few, whatever the
+// machine does, so that the log's memory never grows with what waits.
+void TestLogStore::flood_ofLongLinesLeavesFewBlocksUncompressed()
+{
+    LogStore store;
+    const auto lineText = [](int i) -> QString {
+        return QStringLiteral("%1 ").arg(i) + QString(65'480, QChar(u'a' + i % 26));
+    };
+    constexpr int Lines = 1'600; // a hundred blocks
+    std::size_t mostWaiting = 0;
+    for (int i = 0; i < Lines; ++i) {
+        store.append(lineText(i), 0);
+        mostWaiting = std::max(mostWaiting, store.blocksNotTakenIn());
+    }
+    QVERIFY2(mostWaiting <= LogStore::MostBlocksBehind,
+             qPrintable(QStringLiteral("%1 blocks waited").arg(mostWaiting)));
+    store.settle();
+    QVERIFY2(store.heldBytes() < std::size_t(Lines) * 65'490 / 10,
+             qPrintable(QStringLiteral("%1 bytes held").arg(store.heldBytes())));
+    for (const int i : {0, Lines / 3, Lines - 1})
+        QCOMPARE(store.text(i), lineText(i));
+}
+
+// Unmapping a long log's thousands of blocks takes a fraction of a second, which the window's
+// thread must not spend: a clear hands them over, and they are given back on another thread.
+void TestLogStore::clear_givesTheMemoryBackOnAThreadOfItsOwn()
+{
+    LogStore store;
+    for (int i = 0; i < 100'000; ++i)
+        store.append(QStringLiteral("%1 ~ CQ K%2ABC FN42").arg(i).arg(i % 7), 1);
+    std::mutex mutex;
+    std::vector<std::thread::id> releasedOn;
+    store.setClearReleased([&] {
+        const std::lock_guard lock(mutex);
+        releasedOn.push_back(std::this_thread::get_id());
+    });
+    store.clear();
+    QCOMPARE(store.lineCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const std::lock_guard lock(mutex);
+            return !releasedOn.empty();
+        }(),
+        60'000);
+    const std::lock_guard lock(mutex);
+    QCOMPARE(releasedOn.size(), std::size_t(1));
+    QVERIFY(releasedOn.front() != std::this_thread::get_id());
 }
 
 QTEST_GUILESS_MAIN(TestLogStore)

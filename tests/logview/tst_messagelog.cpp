@@ -746,8 +746,10 @@ void TestMessageLog::copyOfAFewLines_letsAClearGiveTheMemoryBack()
     f.log.setSelection(f.log.lineStart(1000), f.log.lineStart(1002));
     f.log.copy();
     f.log.clear();
-    QVERIFY2(residentBytes() - before < 3'000'000,
-             qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)));
+    // The memory goes back on a thread of its own, at once but not within the clear.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        residentBytes() - before < 3'000'000,
+        qPrintable(QStringLiteral("%1 bytes kept").arg(residentBytes() - before)), 60'000);
     QCOMPARE(QGuiApplication::clipboard()->text(), line(1000) + u'\n' + line(1001) + u'\n');
 }
 
