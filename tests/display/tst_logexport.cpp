@@ -212,8 +212,10 @@ void TestLogExport::fullDisk_failsTheSaveKeepingTheOldFile_data()
     QTest::addColumn<qint64>("diskBytes");
     QTest::addColumn<qint64>("usedBytes"); // -1: every byte
     QTest::addColumn<int>("lines");
-    // No byte of the log fits: the first write fails.
+    // No byte of the log fits: the first write fails, for a log of less than a write buffer
+    // too, whose bytes a buffered file would only try to write at its close.
     QTest::newRow("full") << qint64(256 << 10) << qint64(-1) << 1000;
+    QTest::newRow("full, a short log") << qint64(256 << 10) << qint64(-1) << 100;
     // Part of it fits: the disk fills up in the middle of a write, which writes less than asked.
     QTest::newRow("too small for the log") << qint64(1 << 20) << qint64(900 << 10) << 42'000;
 }
