@@ -1,7 +1,8 @@
 // Cost on the window's thread of the actions that concern the whole log, at two million lines
 // (about four days of a busy band): Select All (which also puts the selection on the X11
-// primary selection), Copy, a screen reader's requests for a few characters, for the whole text
-// and for a line, and a clear with a screen reader running. For comparison, the same through whole-log strings, as the log did
+// primary selection), Copy, Ctrl+F with the whole log selected (the find bar opening), a screen
+// reader's requests for a few characters, for the whole text and for a line, and a clear with a
+// screen reader running. For comparison, the same through whole-log strings, as the log did
 // before: the selection's text put on the selection at once, and the whole text built for the
 // clear's removal event.
 //
@@ -14,6 +15,7 @@
 // time and the wall time; memory is the peak of resident memory during the action above what
 // was resident before it. The benchmark is not part of the test run.
 #include "a11y/loginterfaces.h"
+#include "logview/findbar.h"
 #include "logview/linecolours.h"
 #include "logview/messagelog.h"
 #include "support/logfont.h"
@@ -86,10 +88,15 @@ int main(int argc, char **argv)
     installLogInterfaces();
     const int lines = argc > 1 ? std::max(1, atoi(argv[1])) : 2'000'000;
 
-    MessageLog log;
+    // In a window of its own, as the find bar lies over the log inside its window.
+    QWidget window;
+    MessageLog log(&window);
+    FindBar find(log, &window);
+    find.hide();
     log.setFont(WindowLogFont());
     log.resize(325, 250);
-    log.show();
+    window.resize(325, 250);
+    window.show();
     QCoreApplication::processEvents();
     // With QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 and a session bus the AT-SPI bridge comes up as
     // for a screen reader, once it has found the accessibility bus.
@@ -124,6 +131,12 @@ int main(int argc, char **argv)
 
     measure("Select All", [&] { log.selectAll(); });
     measure("Copy", [&] { log.copy(); });
+    measure("Ctrl+F with the whole log selected (the find bar opens)", [&] { find.open(); });
+    find.close();
+    measure("before: the selected text built to tell whether it is one word", [&] {
+        const QString picked = log.selectedText();
+        Q_UNUSED(picked);
+    });
     measure("screen reader asks for 100 characters at the end", [&] {
         const int count = accessible->textInterface()->characterCount();
         accessible->textInterface()->text(count - 100, count);
@@ -170,6 +183,6 @@ int main(int argc, char **argv)
         clipboard->setText(QStringLiteral("x"));
         clipboard->setText(QStringLiteral("x"), QClipboard::Selection);
     });
-    std::printf("Goal: Select All, Copy and a clear each at most 100 ms and 10 MB.\n");
+    std::printf("Goal: Select All, Copy, Ctrl+F and a clear each at most 100 ms and 10 MB.\n");
     return 0;
 }

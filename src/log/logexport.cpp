@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +15,21 @@ constexpr qsizetype PieceBytes = 1 << 20;
 // network or FUSE mount a whole piece can take seconds, and a cancel, or the program's end,
 // waits for one slice at most.
 constexpr qsizetype SliceBytes = 64 << 10;
+
+// Syncs the file and closes a copy of its descriptor, as the end of the save would close the
+// file itself: what the disk or a network share could not keep shows in one of the two. The
+// file itself stays open, since it may have no name until it is committed. Returns the
+// system's reason for a failure; empty when both went well.
+QString syncAndClose(int descriptor)
+{
+    // A file system that cannot sync at all says EINVAL; its writes were all it could do.
+    if (::fdatasync(descriptor) != 0 && errno != EINVAL)
+        return qt_error_string(errno);
+    const int copy = ::dup(descriptor);
+    if (copy < 0 || ::close(copy) != 0)
+        return qt_error_string(errno);
+    return QString();
+}
 
 } // namespace
 
@@ -43,29 +59,38 @@ bool LogExport::start(const LogStore &store, const QString &path)
         };
         const auto stopped = [&stop] { return stop->load(std::memory_order_relaxed); };
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
+        // Unbuffered: the pieces are large already, and a write the disk refuses fails here,
+        // with its reason, instead of in a flush that the commit would not look back at.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             report(false, file.errorString());
             return;
         }
+        // The first failure's reason. QSaveFile keeps a failed write from being published, but
+        // not a short write (a disk that fills up in the middle of one), a failed sync or a
+        // failed close, and its own message for a failed write is lost by the time its commit
+        // fails; so nothing is committed after a failure, and the reason is the system's own.
+        QString failure;
         QByteArray piece;
         piece.reserve(PieceBytes);
-        const auto writePiece = [&file, &piece, &stopped] {
-            bool written = true;
-            for (qsizetype at = 0; written && at < piece.size() && !stopped(); at += SliceBytes) {
-                const qsizetype size = std::min(SliceBytes, piece.size() - at);
-                written = file.write(piece.constData() + at, size) == size;
+        const auto writePiece = [&file, &piece, &stopped, &failure] {
+            for (qsizetype at = 0; at < piece.size() && !stopped();) {
+                const qint64 written =
+                    file.write(piece.constData() + at, std::min(SliceBytes, piece.size() - at));
+                if (written <= 0) {
+                    failure = file.errorString();
+                    break;
+                }
+                at += qsizetype(written);
             }
             piece.clear();
-            return written;
+            return failure.isEmpty();
         };
         const qsizetype count = lines.lineCount();
         for (qsizetype line = 0; line < count; ++line) {
             const QByteArrayView bytes = lines.utf8(line);
             if (piece.size() + bytes.size() + 1 > PieceBytes && !piece.isEmpty()) {
-                if (stopped())
+                if (stopped() || !writePiece())
                     break;
-                if (!writePiece())
-                    break; // the reason is the file's error, reported after the commit fails
                 QMetaObject::invokeMethod(
                     this, [this, line, count] { Q_EMIT progress(line, count); },
                     Qt::QueuedConnection);
@@ -73,19 +98,18 @@ bool LogExport::start(const LogStore &store, const QString &path)
             piece.append(bytes);
             piece.append('\n');
         }
-        if (!piece.isEmpty() && !stopped())
+        if (failure.isEmpty() && !piece.isEmpty() && !stopped())
             writePiece();
-        if (!stopped() && file.error() == QFileDevice::NoError) {
+        if (failure.isEmpty() && !stopped()) {
             QMetaObject::invokeMethod(
                 this, [this, count] { Q_EMIT progress(count, count); }, Qt::QueuedConnection);
             // The commit syncs too, but then renames without a look back; synced here first, it
             // finds nothing left to write, and a cancel during this sync still counts.
-            if (file.flush())
-                ::fdatasync(file.handle());
+            failure = syncAndClose(file.handle());
         }
-        if (stopped()) {
+        if (stopped() || !failure.isEmpty()) {
             file.cancelWriting();
-            report(false, QString());
+            report(false, stopped() ? QString() : failure);
             return;
         }
         if (file.commit())

@@ -13,8 +13,10 @@
 // in UTF-8. The lines are those of the log when the save starts; it goes on logging meanwhile.
 // The bytes go from the store to the file in pieces on a worker thread, never as one text, and
 // through a QSaveFile: a failure or a cancel leaves no partial file and an existing one as it
-// was. A cancel that comes before the file is renamed into place keeps the old file, even
-// during the final sync, which on slow media is the longest part of a save.
+// was. Any write, sync or close the system refuses (a full disk, a failing one) fails the save,
+// with the system's reason for it. A cancel that comes before the file is renamed into place
+// keeps the old file, even during the final sync, which on slow media is the longest part of a
+// save.
 class LogExport : public QObject
 {
     Q_OBJECT
@@ -37,7 +39,8 @@ public:
 
 Q_SIGNALS:
     void progress(qsizetype linesWritten, qsizetype lines);
-    // Every start ends here: saved, or cancelled (no error), or failed with the reason.
+    // Every start ends here: saved, or cancelled (no error), or failed with the reason, as the
+    // system gives it ("No space left on device").
     void finished(bool saved, const QString &error);
 
 private:

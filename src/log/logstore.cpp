@@ -160,7 +160,9 @@ quint32 LogLines::positionInBlock(qsizetype line) const
 QByteArrayView LogLines::utf8(qsizetype line) const
 {
     const BlockEntry &entry = m_blocks[blockOf(line)];
-    return m_cache.line(entry.block, line - entry.firstLine);
+    const QByteArrayView bytes = m_cache.line(entry.block, line - entry.firstLine);
+    m_bytesRead += bytes.size();
+    return bytes;
 }
 
 QString LogLines::text(qsizetype line) const

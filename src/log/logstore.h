@@ -51,6 +51,10 @@ public:
     // The same characters in UTF-8.
     QByteArray utf8(qint64 from, qint64 to) const;
 
+    // Bytes of the lines' text read through this object so far, whatever for: what a reader
+    // costs, for measuring and testing that a step reads no more than it needs.
+    qint64 bytesRead() const { return m_bytesRead; }
+
 protected:
     // Lines [firstLine, next block's firstLine) are in the block; their positions are counted
     // from characterStart.
@@ -76,6 +80,7 @@ protected:
     // Lines are read mostly one after the other, and mostly in the block read last.
     mutable std::size_t m_lastBlock = 0;
     mutable LogBlockCache m_cache;
+    mutable qint64 m_bytesRead = 0;
 };
 
 // The lines of the log, kept compressed. A month of a busy band is millions of lines, so lines

@@ -14,7 +14,9 @@
 #include <QShortcut>
 #include <QToolButton>
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -30,6 +32,22 @@ QToolButton *makeButton(QWidget *parent, const char *name, const QString &text,
     // Reached by Tab; a click leaves the focus in the field.
     button->setFocusPolicy(Qt::TabFocus);
     return button;
+}
+
+// The part of the range [from, to) on one line, that line's break left out; nothing where the
+// range reaches into the next line or holds the break alone. Told from the positions only, so
+// that it costs the same for any range.
+std::optional<std::pair<qint64, qint64>> withinOneLine(const LogLines &lines, qint64 from,
+                                                       qint64 to)
+{
+    const qsizetype line = lines.lineAt(from);
+    const qint64 lineBreak = lines.lineStart(line) + lines.length(line);
+    if (to > lineBreak + 1)
+        return std::nullopt;
+    to = std::min(to, lineBreak);
+    if (from >= to)
+        return std::nullopt;
+    return std::pair(from, to);
 }
 
 // The field's base tinted towards red when nothing matches, as find bars do; mixed with the
@@ -146,14 +164,15 @@ FindBar::~FindBar() = default;
 
 void FindBar::open()
 {
-    // A word picked in the log is what the user means to find; a longer selection is not.
+    // A word picked in the log is what the user means to find; a longer selection is not. The
+    // selection's range tells which before any text is read: a selection of the whole log
+    // would otherwise be built as one text, only to be found too long.
     if (m_log.hasSelection() && (!m_shown || m_log.selectionRange() != *m_shown)) {
-        QString picked = m_log.selectedText();
-        if (picked.endsWith(u'\n'))
-            picked.chop(1);
-        if (!picked.isEmpty() && !picked.contains(u'\n')) {
+        const auto [anchor, cursor] = m_log.selectionRange();
+        if (const auto picked = withinOneLine(m_log.store(), std::min(anchor, cursor),
+                                              std::max(anchor, cursor))) {
             const QSignalBlocker quiet(m_field); // searched once, when the bar opens
-            m_field->setText(picked);
+            m_field->setText(m_log.text(picked->first, picked->second));
             if (isOpen())
                 searchAgain();
         }

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void f3_withTheBarClosed_opensAndFindsTheLastText();
     void ctrlF_takesASelectionOfOneLineAtMost_data();
     void ctrlF_takesASelectionOfOneLineAtMost();
+    void findKeys_withTheWholeLogSelected_readNoneOfItsText_data();
+    void findKeys_withTheWholeLogSelected_readNoneOfItsText();
     void keyboard_altCAndTabStayWithinTheBar();
     void count_ofMillionsLeavesTheFieldItsWidth();
     void alertsOnly_matchesAlertLinesAlsoAfterAClear();
@@ -507,6 +509,9 @@ void TestFindSave::ctrlF_takesASelectionOfOneLineAtMost_data()
     QTest::newRow("a whole line with its break")
         << 3 << 0 << 4 << 0 << QStringLiteral("134503 -12  1234 ~ CQ K1ABC FN42");
     QTest::newRow("over two lines") << 3 << 22 << 4 << 5 << before;
+    QTest::newRow("a line's break alone") << 3 << 32 << 4 << 0 << before;
+    QTest::newRow("to the line's end with its break")
+        << 3 << 22 << 4 << 0 << QStringLiteral("K1ABC FN42");
     QTest::newRow("nothing selected") << 3 << 0 << 3 << 0 << before;
 }
 
@@ -537,6 +542,36 @@ void TestFindSave::ctrlF_takesASelectionOfOneLineAtMost()
         QCOMPARE(f.countText(), QStringLiteral("0 of 0"));
         QCOMPARE(f.selected(), QStringLiteral("K1ABC"));
     }
+}
+
+void TestFindSave::findKeys_withTheWholeLogSelected_readNoneOfItsText_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::newRow("Ctrl+F") << Qt::Key_F << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("F3") << Qt::Key_F3 << Qt::KeyboardModifiers(Qt::NoModifier);
+    QTest::newRow("Shift+F3") << Qt::Key_F3 << Qt::KeyboardModifiers(Qt::ShiftModifier);
+}
+
+void TestFindSave::findKeys_withTheWholeLogSelected_readNoneOfItsText()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    FormFixture f;
+    QVERIFY(f.activate());
+    const QString line = QStringLiteral("134500 -12  1234 ~ CQ W9XYZ FN42");
+    for (int i = 0; i < 200'000; ++i)
+        f.form.Memo->addPlainLine(line);
+    f.form.Memo->selectAll();
+    const LogStore &store = f.form.Memo->store();
+    const qint64 before = store.bytesRead();
+    QTest::keyClick(f.form.DummyEdit, key, modifiers);
+    const qint64 read = store.bytesRead() - before;
+    QVERIFY(f.bar.isOpen());
+    // A selection over many lines is no text to find, which its range tells: what the key
+    // reads, if anything, is a few lines in sight, never the megabytes selected.
+    QVERIFY2(read < 64 * 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    QCOMPARE(f.bar.field()->text(), QString());
 }
 
 void TestFindSave::keyboard_altCAndTabStayWithinTheBar()

@@ -1,6 +1,7 @@
 #include "log/logexport.h"
 #include "logview/messagelog.h"
 #include "support/slowmount.h"
+#include "support/smalltmpfs.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
 
 namespace {
 
@@ -66,6 +69,10 @@ private Q_SLOTS:
     void save_takesTheLinesPresentWhenItStarts();
     void cancel_leavesAnExistingFileAsItWasAndNoOtherFile();
     void failure_reportsTheReasonAndLeavesNoFile();
+    void fullDisk_failsTheSaveKeepingTheOldFile_data();
+    void fullDisk_failsTheSaveKeepingTheOldFile();
+    void failingDisk_failsTheSaveKeepingTheOldFile_data();
+    void failingDisk_failsTheSaveKeepingTheOldFile();
     void cancel_duringTheFinalSyncOfASlowDisk_keepsTheOldFile();
     void cancelAndWait_onASlowMount_returnsWithTheTemporaryFileGone();
 };
@@ -198,6 +205,74 @@ void TestLogExport::failure_reportsTheReasonAndLeavesNoFile()
     QVERIFY(!savedOverFolder);
     QVERIFY(!folderReason.isEmpty());
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+void TestLogExport::fullDisk_failsTheSaveKeepingTheOldFile_data()
+{
+    QTest::addColumn<qint64>("diskBytes");
+    QTest::addColumn<qint64>("usedBytes"); // -1: every byte
+    QTest::addColumn<int>("lines");
+    // No byte of the log fits: the first write fails, for a log of less than a write buffer
+    // too, whose bytes a buffered file would only try to write at its close.
+    QTest::newRow("full") << qint64(256 << 10) << qint64(-1) << 1000;
+    QTest::newRow("full, a short log") << qint64(256 << 10) << qint64(-1) << 100;
+    // Part of it fits: the disk fills up in the middle of a write, which writes less than asked.
+    QTest::newRow("too small for the log") << qint64(1 << 20) << qint64(900 << 10) << 42'000;
+}
+
+void TestLogExport::fullDisk_failsTheSaveKeepingTheOldFile()
+{
+    QFETCH(qint64, diskBytes);
+    QFETCH(qint64, usedBytes);
+    QFETCH(int, lines);
+    SmallTmpfs disk(diskBytes);
+    REQUIRE_SMALL_TMPFS(disk);
+    const QByteArray old("yesterday's log\n");
+    const QString path = disk.path(QStringLiteral("log.txt"));
+    QVERIFY(write(path, old));
+    const QString other = QStringLiteral("other");
+    QVERIFY(usedBytes < 0 ? disk.fill(other) : disk.put(other, usedBytes));
+    MessageLog log;
+    fill(log, lines);
+
+    LogExport save;
+    QSignalSpy finished(&save, &LogExport::finished);
+    QVERIFY(save.start(log.store(), path));
+    QCOMPARE(waitForEnd(finished), std::make_pair(false, qt_error_string(ENOSPC)));
+    QCOMPARE(contents(path), old);
+    QCOMPARE(disk.files(), (QStringList{QStringLiteral("log.txt"), other}));
+}
+
+void TestLogExport::failingDisk_failsTheSaveKeepingTheOldFile_data()
+{
+    // The mount's server fails the named calls of its own with EIO, which the save's calls on
+    // the mount then return, as a failing disk or network share does.
+    QTest::addColumn<QString>("calls");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("every write") << QStringLiteral("pwrite64") << QStringLiteral("error=EIO");
+    QTest::newRow("a write in the middle")
+        << QStringLiteral("pwrite64") << QStringLiteral("error=EIO:when=3+");
+    QTest::newRow("the sync") << QStringLiteral("fsync,fdatasync") << QStringLiteral("error=EIO");
+}
+
+void TestLogExport::failingDisk_failsTheSaveKeepingTheOldFile()
+{
+    QFETCH(QString, calls);
+    QFETCH(QString, fault);
+    SlowMount mount(calls, fault);
+    REQUIRE_SLOW_MOUNT(mount);
+    MessageLog log;
+    fill(log, 100'000);
+    const QByteArray old("yesterday's log\n");
+    const QString name = QStringLiteral("log.txt");
+    QVERIFY(write(mount.file(name), old));
+
+    LogExport save;
+    QSignalSpy finished(&save, &LogExport::finished);
+    QVERIFY(save.start(log.store(), mount.path(name)));
+    QCOMPARE(waitForEnd(finished), std::make_pair(false, qt_error_string(EIO)));
+    QCOMPARE(contents(mount.file(name)), old);
+    QCOMPARE(filesIn(mount.files()), QStringList{name});
 }
 
 void TestLogExport::cancel_duringTheFinalSyncOfASlowDisk_keepsTheOldFile()

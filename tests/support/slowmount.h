@@ -6,7 +6,8 @@
 #include <QTemporaryDir>
 
 // A folder on a FUSE mount whose server strace holds up at the named system calls: a slow disk
-// or a hung network share (slowmount.sh). Files put in files() show in path(), slowed.
+// or a hung network share (slowmount.sh). Files put in files() show in path(), slowed. With an
+// error for the delay ("error=EIO") the calls fail instead, as those of a failing disk do.
 // The test using it skips where FUSE, bindfs or strace is missing; the build names the script
 // in MIRELOX_SLOWMOUNT_SCRIPT.
 class SlowMount

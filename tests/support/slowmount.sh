@@ -3,7 +3,8 @@
 # or hung network share for the tests, on a machine that has none.
 #   slowmount.sh mount <folder> <system calls> <delay>
 #       serves <folder>/files at <folder>/mount, e.g. "pwrite64" "delay_exit=20000" (20 ms after
-#       each write of the server); exits 77 (skipped) where bindfs, strace or FUSE is missing
+#       each write of the server), or "error=EIO" for a failing disk (any strace inject
+#       action); exits 77 (skipped) where bindfs, strace or FUSE is missing
 #   slowmount.sh unmount <folder>
 set -euo pipefail
 
