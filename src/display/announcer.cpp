@@ -1,8 +1,10 @@
 #include "display/announcer.h"
 
 #include <QAccessibleWidget>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -24,9 +26,35 @@ QAccessibleInterface *announcementInterface(const QString &className, QObject *o
     return nullptr;
 }
 
+// While alerts wait, the clock is looked at this often; a clock that tests move by hand is
+// seen moving within it.
+constexpr int ReaderPollMs = 200;
+
+// Measured with Orca 43, speech-dispatcher and espeak-ng at their usual rates: "Alert: CQ
+// PY9EAM CC35." takes about 3.1 s, as call signs are spelled letter by letter, and "3 more
+// alerts, newest: CQ PY9EAM CC35." about 4.2 s. Reckoned as if every character were spelled.
+constexpr qint64 SpeechStartMs = 500;
+constexpr qint64 SpeechPerCharacterMs = 150;
+
+QString sentence(QString part)
+{
+    if (part.size() > Announcer::MostCharacters) {
+        // Never half of a character outside the BMP.
+        part.truncate(part.at(Announcer::MostCharacters - 1).isHighSurrogate()
+                          ? Announcer::MostCharacters - 1
+                          : Announcer::MostCharacters);
+        part.append(u'\u2026');
+    }
+    // Each part ends as a sentence, so that it is said with a pause after it.
+    if (!part.endsWith(u'.'))
+        part.append(u'.');
+    return part;
+}
+
 } // namespace
 
-Announcer::Announcer(QWidget *window) : QObject(window)
+Announcer::Announcer(QWidget *window, std::shared_ptr<const Clock> clock)
+    : QObject(window), m_clock(std::move(clock)), m_readerWait(new QTimer(this))
 {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(announcementInterface); });
@@ -38,37 +66,100 @@ Announcer::Announcer(QWidget *window) : QObject(window)
         note->setFocusPolicy(Qt::NoFocus);
         note->hide();
     }
+    m_readerWait->setSingleShot(true);
+    connect(m_readerWait, &QTimer::timeout, this, &Announcer::flush);
+}
+
+Announcer::~Announcer() = default;
+
+qint64 Announcer::speechMs(const QString &text)
+{
+    return SpeechStartMs + SpeechPerCharacterMs * text.size();
 }
 
 void Announcer::announce(const QString &text)
 {
     if (text.isEmpty())
         return;
-    if (m_pending.isEmpty())
-        QMetaObject::invokeMethod(this, &Announcer::flush, Qt::QueuedConnection);
     m_pending.append(text);
+    flushSoon();
+}
+
+void Announcer::announceAlert(const QString &message)
+{
+    if (m_heldAlerts == 0)
+        m_heldWhileBusy = readerBusy();
+    ++m_heldAlerts;
+    m_newestHeld = message.trimmed();
+    if (m_heldWhileBusy)
+        waitForReader();
+    else
+        flushSoon();
+}
+
+void Announcer::flushSoon()
+{
+    if (std::exchange(m_flushQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_flushQueued = false;
+            flush();
+        },
+        Qt::QueuedConnection);
+}
+
+bool Announcer::readerBusy() const
+{
+    return m_clock->elapsedMs() < m_alertSpeechEnds;
+}
+
+void Announcer::waitForReader()
+{
+    if (m_readerWait->isActive())
+        return;
+    const qint64 left = m_alertSpeechEnds - m_clock->elapsedMs();
+    m_readerWait->start(int(std::clamp<qint64>(left, 0, ReaderPollMs)));
+}
+
+QString Announcer::takeAlerts()
+{
+    const QString newest = std::exchange(m_newestHeld, {});
+    const int count = std::exchange(m_heldAlerts, 0);
+    if (count == 1)
+        return QStringLiteral("Alert: ") + newest;
+    return (m_heldWhileBusy ? QStringLiteral("%1 more alerts, newest: ")
+                            : QStringLiteral("%1 alerts, newest: "))
+               .arg(count) +
+           newest;
 }
 
 void Announcer::flush()
 {
-    if (m_pending.isEmpty())
+    const bool busy = readerBusy();
+    const bool alerts = m_heldAlerts > 0 && !busy;
+    if (m_heldAlerts > 0 && busy)
+        waitForReader();
+    if (m_pending.isEmpty() && !alerts)
         return;
     QStringList parts = m_pending.mid(0, MostParts);
     if (m_pending.size() > MostParts)
         parts.append(QStringLiteral("and %1 more").arg(m_pending.size() - MostParts));
     m_pending.clear();
-    // Each part ends as a sentence, so that it is said with a pause after it.
-    for (QString &part : parts) {
-        if (part.size() > MostCharacters) {
-            // Never half of a character outside the BMP.
-            part.truncate(part.at(MostCharacters - 1).isHighSurrogate() ? MostCharacters - 1
-                                                                        : MostCharacters);
-            part.append(u'\u2026');
-        }
-        if (!part.endsWith(u'.'))
-            part.append(u'.');
-    }
+    if (alerts)
+        parts.append(takeAlerts());
+    for (QString &part : parts)
+        part = sentence(part);
     const QString text = parts.join(u' ');
+    // Said after what is still being said: an announcement of alerts is reckoned from its own
+    // start; anything else said meanwhile puts off the end of speech.
+    const qint64 now = m_clock->elapsedMs();
+    if (alerts)
+        m_alertSpeechEnds = now + speechMs(text);
+    else if (busy)
+        m_alertSpeechEnds += speechMs(text);
+
     QWidget *note = m_notes[m_count % Turns];
     ++m_count;
     note->setAccessibleName(text);
