@@ -30,10 +30,11 @@ QAccessibleInterface *announcementInterface(const QString &className, QObject *o
 // seen moving within it.
 constexpr int ReaderPollMs = 200;
 
-// Measured with Orca 43, speech-dispatcher and espeak-ng at their usual rates: "Alert: CQ
-// PY9EAM CC35." takes about 3.1 s, as call signs are spelled letter by letter, and "3 more
-// alerts, newest: CQ PY9EAM CC35." about 4.2 s. Reckoned as if every character were spelled.
-constexpr qint64 SpeechStartMs = 500;
+// Measured with Orca 43, speech-dispatcher and espeak-ng at their usual rates, which say
+// "notification" before a notification's text: "Alert: CQ PY9EAM CC35." takes about 3.1 s
+// without that word, as call signs are spelled letter by letter, and "30 more alerts, newest:
+// W1WXC PY2CWY QO37." about 6 s with it. Reckoned as if every character were spelled.
+constexpr qint64 SpeechStartMs = 1000;
 constexpr qint64 SpeechPerCharacterMs = 150;
 
 QString sentence(QString part)
@@ -152,13 +153,12 @@ void Announcer::flush()
     for (QString &part : parts)
         part = sentence(part);
     const QString text = parts.join(u' ');
-    // Said after what is still being said: an announcement of alerts is reckoned from its own
-    // start; anything else said meanwhile puts off the end of speech.
-    const qint64 now = m_clock->elapsedMs();
+    // Only an announcement of alerts keeps the next alerts waiting. Other news is rare (a
+    // banner's change, the user's own doing) and a key press cuts Orca's speech short, so
+    // counting it too would reckon with speech long cut off and hold alerts back for nothing;
+    // at most one such announcement comes between two of alerts.
     if (alerts)
-        m_alertSpeechEnds = now + speechMs(text);
-    else if (busy)
-        m_alertSpeechEnds += speechMs(text);
+        m_alertSpeechEnds = m_clock->elapsedMs() + speechMs(text);
 
     QWidget *note = m_notes[m_count % Turns];
     ++m_count;

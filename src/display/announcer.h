@@ -28,7 +28,10 @@ class QWidget;
 // announcer can tell from the length of what it said; alerts that come meanwhile are counted
 // and said as one once that speech should be over: "3 more alerts, newest: …". No alert is left
 // out of a count, and at most one announcement of alerts waits in the screen reader's queue, so
-// other news (the banner) is late by one short announcement at most.
+// other news (the banner), said at once, is late by one short announcement at most. Orca also
+// reads a notification's name when it comes to its event, not when it appeared, and skips an
+// earlier appearing of the same notification: a turn reused within that delay loses its text,
+// which a few announcements a minute never do.
 class Announcer : public QObject
 {
     Q_OBJECT

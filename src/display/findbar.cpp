@@ -255,7 +255,7 @@ void FindBar::showCurrent()
         // A match shown before is no longer one; a selection of the user's own stays, also
         // one the find came to match, such as the one Ctrl+F took into the field.
         if (m_shown && !m_shownWasSelected && m_log.selectionRange() == *m_shown)
-            m_log.setSelection(m_shown->first, m_shown->first);
+            m_log.setSelection(m_shown->first, m_shown->first, false);
         m_shown.reset();
         return;
     }

@@ -99,7 +99,7 @@ orca_ready() { grep -q "ORCA: Starting registry" "$debug" 2> /dev/null; }
 wait_for orca_ready || fail "Orca did not start: $(cat orca.log)"
 
 # said: every utterance so far, one a line, in order.
-said() { sed -n "s/^.* SPEECH OUTPUT: '\(.*\)'\({'established.*\| [^']*\)\?$/\1/p" "$debug"; }
+said() { sed -n "s/^.* SPEECH OUTPUT: '\(.*\)' \?\({'established.*\| [^']*\)\?$/\1/p" "$debug"; }
 mark=0
 # spoken_since_mark: the utterances since the last mark.
 spoken_since_mark() { said | tail -n +"$((mark + 1))"; }
@@ -151,7 +151,7 @@ times_said() { spoken_since_mark | grep -Ec -- "$1" || true; }
 step "window shown: the focus rests on the log, and the banner is said"
 mark=$window_mark written=$window_mark
 expect "that the focus is on the message log" '^message log'
-check "the banner" '^Mirelox monitor not active\.$'
+check "the banner" '^notification Mirelox monitor not active\.$'
 
 step "START clicked"
 xdotool mousemove --window "$window" 300 325 click 1
@@ -172,7 +172,7 @@ said_in_step
 
 step "an alert line: its message first, briefly"
 record ooooAoo "CQ K1ONE FN42"
-check "the alert's message" "^Alert: CQ K1ONE FN42\.\$"
+check "the alert's message" "^notification Alert: CQ K1ONE FN42\.\$"
 sleep 1
 said_in_step
 [ "$(times_said 'CQ K1ONE FN42')" -eq 1 ] || fail "the alert was not said once: $(spoken_since_mark)"
@@ -190,16 +190,16 @@ hold() {
 step "Up: the line above the newest, whole"
 hold Up
 check "the whole line above the alert" "^$(line_of 'W9AAA K1ONE -05')\.?\$"
-[ "$(times_said '^(alert|call)')" -eq 0 ] || fail "a plain line was said with a kind: $(spoken_since_mark)"
+[ "$(times_said '^notification (alert|call)')" -eq 0 ] || fail "a plain line was said with a kind: $(spoken_since_mark)"
 step "Up again: the first line, a CQ call"
 hold Up
 expect "the first line" "^$(line_of 'CQ W9AAA EN52')\.?\$"
-check "that the line is a call" '^call\.$'
+check "that the line is a call" '^notification call\.$'
 
 step "Ctrl+End: the newest line, an alert"
 hold ctrl End
 expect "the newest line" "^$(line_of 'CQ K1ONE FN42')\.?\$"
-check "that the line is an alert" '^alert\.$'
+check "that the line is an alert" '^notification alert\.$'
 step "Page Up: a screenful up, here the oldest line"
 hold Prior
 check "the oldest line" "^$(line_of 'CQ W9AAA EN52')\.?\$"
@@ -221,6 +221,7 @@ check "the count and the matched line" "1 of 2: $(line_of 'W9AAA K1ONE -05')"
 sleep 1
 said_in_step
 [ "$(times_said '1 of 2')" -eq 1 ] || fail "the count was not said once: $(spoken_since_mark)"
+[ "$(times_said 'selected')" -eq 0 ] || fail "a selection was said: $(spoken_since_mark)"
 step "Enter: the next match, without the one before"
 xdotool key Return
 check "the next match" "2 of 2: $(line_of 'CQ K1ONE FN42')"
@@ -250,7 +251,7 @@ check "the saved log" 'Log saved to heard-log\.txt'
 
 step "F8: the alert line, selected, without the line it left"
 xdotool key F8
-check "the alert line F8 selects" "^$(line_of 'CQ K1ONE FN42')\. alert\.\$"
+check "the alert line F8 selects" "^notification $(line_of 'CQ K1ONE FN42')\. alert\.\$"
 [ "$(times_said 'selected')" -eq 0 ] || fail "a selection was said: $(spoken_since_mark)"
 
 # Character review on the alert line "1234 -12      1500 ~ CQ K1ONE FN42".
@@ -334,12 +335,19 @@ figures=$(awk -v s="$band_start" -v e="$band_end" -v a="$alerts_end" -v b="$bann
         printf "banner told %.1f s and heard %.1f s after the last record\n", told - e, b - e
     }')
 printf '%s\n' "$figures" | sed 's/^/    /' >> transcript
+# band_fail <message>: the transcript, and beside its copy Orca's debug file and the sound's times.
+band_fail() {
+    cat transcript >&2
+    [ -z "$transcript_copy" ] || cp "$debug" "$transcript_copy.orca-debug"
+    [ -z "$transcript_copy" ] || cp "$sound_times" "$transcript_copy.sound-times"
+    fail "$@"
+}
 [ "$alerts_told" -eq "$alerts_sent" ] ||
-    fail "$alerts_told alerts said or counted of $alerts_sent sent: $band_said"
+    band_fail "$alerts_told alerts said or counted of $alerts_sent sent: $band_said"
 awk -v a="$alerts_end" -v e="$band_end" 'BEGIN { exit !(a > 0 && a - e <= 15) }' ||
-    fail "the band's speech did not end within 15 s of its last record: $figures"
+    band_fail "the band's speech did not end within 15 s of its last record: $figures"
 awk -v b="$banner_heard" -v e="$band_end" 'BEGIN { exit !(b > 0 && b - e <= 20) }' ||
-    fail "the banner was not heard within 20 s of the last record: $figures"
+    band_fail "the banner was not heard within 20 s of the last record: $figures"
 
 cat transcript
 [ -z "$transcript_copy" ] || cp transcript "$transcript_copy"

@@ -155,8 +155,8 @@ void TestAnnouncer::alerts_whileOneIsSpokenAreCountedAndSaidAsOne_data()
         alert("CQ K1ONE FN42", {"Alert: CQ K1ONE FN42."}), alert("CQ W9AAA EN52", {}, 1),
         news("No Mirelox UDP broadcast detected", {"No Mirelox UDP broadcast detected."}, 1),
         alert("W9AAA K1ONE -05", {}, 2),
-        // The banner is said after the alert, and the alerts wait for it too.
-        later(first, {}, 2), later(Done, {"2 more alerts, newest: W9AAA K1ONE -05."})};
+        // The alerts wait for their own announcement only.
+        later(first - 1, {}, 2), later(1, {"2 more alerts, newest: W9AAA K1ONE -05."})};
     QTest::newRow("news while nothing is spoken keeps no alert waiting")
         << QList<Step>{news("allow sound checked", {"allow sound checked."}),
                        alert("CQ K1ONE FN42", {"Alert: CQ K1ONE FN42."})};
