@@ -1,6 +1,8 @@
 #include "display/announcer.h"
 
 #include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -31,11 +33,26 @@ QAccessibleInterface *announcementInterface(const QString &className, QObject *o
 constexpr int ReaderPollMs = 200;
 
 // Measured with Orca 43, speech-dispatcher and espeak-ng at their usual rates, which say
-// "notification" before a notification's text: "Alert: CQ PY9EAM CC35." takes about 3.1 s
-// without that word, as call signs are spelled letter by letter, and "30 more alerts, newest:
-// W1WXC PY2CWY QO37." about 6 s with it. Reckoned as if every character were spelled.
+// "notification" before a notification's text: a word takes about 80 ms a character, a call
+// sign, a locator or a number spelled out about 200 ms, and each announcement about a second
+// more; a busy band's announcements took about 110 ms a character on average. Reckoned a
+// little longer.
 constexpr qint64 SpeechStartMs = 1000;
-constexpr qint64 SpeechPerCharacterMs = 150;
+constexpr qint64 WordCharacterMs = 90;
+constexpr qint64 SpelledCharacterMs = 230;
+
+// Whether a screen reader spells the token out rather than reading it as a word.
+bool spelled(QStringView token)
+{
+    int capitals = 0;
+    for (const QChar c : token) {
+        if (c.isDigit())
+            return true;
+        if (c.isUpper())
+            ++capitals;
+    }
+    return capitals > 1;
+}
 
 QString sentence(QString part)
 {
@@ -69,13 +86,27 @@ Announcer::Announcer(QWidget *window, std::shared_ptr<const Clock> clock)
     }
     m_readerWait->setSingleShot(true);
     connect(m_readerWait, &QTimer::timeout, this, &Announcer::flush);
+    // Key presses anywhere in the program, before any control takes them.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        application->installEventFilter(this);
 }
 
 Announcer::~Announcer() = default;
 
 qint64 Announcer::speechMs(const QString &text)
 {
-    return SpeechStartMs + SpeechPerCharacterMs * text.size();
+    qint64 ms = SpeechStartMs;
+    for (const QStringView token : QStringView(text).split(u' ', Qt::SkipEmptyParts))
+        ms += (token.size() + 1) * (spelled(token) ? SpelledCharacterMs : WordCharacterMs);
+    return ms;
+}
+
+bool Announcer::eventFilter(QObject *watched, QEvent *event)
+{
+    // Orca cuts its speech short at every key press.
+    if (event->type() == QEvent::KeyPress)
+        m_speechEnds = std::min(m_speechEnds, m_clock->elapsedMs());
+    return QObject::eventFilter(watched, event);
 }
 
 void Announcer::announce(const QString &text)
@@ -113,14 +144,14 @@ void Announcer::flushSoon()
 
 bool Announcer::readerBusy() const
 {
-    return m_clock->elapsedMs() < m_alertSpeechEnds;
+    return m_clock->elapsedMs() < m_speechEnds;
 }
 
 void Announcer::waitForReader()
 {
     if (m_readerWait->isActive())
         return;
-    const qint64 left = m_alertSpeechEnds - m_clock->elapsedMs();
+    const qint64 left = m_speechEnds - m_clock->elapsedMs();
     m_readerWait->start(int(std::clamp<qint64>(left, 0, ReaderPollMs)));
 }
 
@@ -153,12 +184,8 @@ void Announcer::flush()
     for (QString &part : parts)
         part = sentence(part);
     const QString text = parts.join(u' ');
-    // Only an announcement of alerts keeps the next alerts waiting. Other news is rare (a
-    // banner's change, the user's own doing) and a key press cuts Orca's speech short, so
-    // counting it too would reckon with speech long cut off and hold alerts back for nothing;
-    // at most one such announcement comes between two of alerts.
-    if (alerts)
-        m_alertSpeechEnds = m_clock->elapsedMs() + speechMs(text);
+    // Said after whatever is still being said.
+    m_speechEnds = std::max(m_speechEnds, m_clock->elapsedMs()) + speechMs(text);
 
     QWidget *note = m_notes[m_count % Turns];
     ++m_count;

@@ -16,22 +16,23 @@ class QWidget;
 // that; what Orca speaks wherever the focus is, is a notification that appears. Each
 // announcement is the name of such a notification in the window, invisible to the eye. A few
 // take turns, so that a screen reader that reads one a moment late still finds its own text.
-// What is announced in one pass of the event loop is said as one, in its order: a screen reader
-// cuts one announcement short with the next.
+// What is announced in one pass of the event loop is said as one, in its order.
 //
-// Alerts can come faster than speech. Orca 43 neither interrupts nor drops a notification that
-// comes while it speaks: it hands each to speech-dispatcher at the "message" priority, which
-// queues it behind what is being said, so that alerts announced one by one pile up into minutes
-// of stale speech (only a key press cuts the queue short). Orca's own event queue, once flooded
-// (more than 50 events waiting), throws away notifications that are not the focus. So an alert
-// is said at once only while no alert announcement is still being spoken, as far as the
-// announcer can tell from the length of what it said; alerts that come meanwhile are counted
-// and said as one once that speech should be over: "3 more alerts, newest: …". No alert is left
-// out of a count, and at most one announcement of alerts waits in the screen reader's queue, so
-// other news (the banner), said at once, is late by one short announcement at most. Orca also
-// reads a notification's name when it comes to its event, not when it appeared, and skips an
-// earlier appearing of the same notification: a turn reused within that delay loses its text,
-// which a few announcements a minute never do.
+// Alerts can come faster than speech. Orca 43, tried with speech-dispatcher and espeak-ng,
+// neither interrupts nor drops a notification that comes while it speaks: it hands each to
+// speech-dispatcher at the "message" priority, which queues it behind what is being said, so
+// that alerts announced one by one piled up into minutes of stale speech. Every key press has
+// Orca cut its speech and that queue short. Orca reads a notification's name when it comes to
+// its event, not when it appeared, and skips an earlier appearing of the same notification, so a
+// turn reused within that delay lost its first text; and once its own event queue is flooded
+// (more than 50 events waiting) it throws away notifications that are not the focus.
+//
+// So the announcer reckons how long what it said takes to say, from its length, until a key
+// press cuts it short. An alert is said at once only while nothing it said is still being
+// spoken; alerts that come meanwhile are counted and said as one once that speech should be
+// over: "3 more alerts, newest: …". No alert is left out of a count, a few announcements a
+// minute leave each turn time to be read, and other news (the banner) is said at once, behind
+// one short announcement at most.
 class Announcer : public QObject
 {
     Q_OBJECT
@@ -55,6 +56,7 @@ public:
 
     // How long a screen reader takes to say the text at its usual rate, rather more than less:
     // a guess too short lets speech fall behind, one too long only leaves a pause.
+    // Abbreviations, call signs, locators and numbers are spelled or read digit by digit.
     static qint64 speechMs(const QString &text);
 
     // Most parts said in one announcement; the count of the rest is said after them.
@@ -64,6 +66,9 @@ public:
 
 Q_SIGNALS:
     void announced(const QString &text);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void flushSoon();
@@ -80,8 +85,8 @@ private:
 
     std::shared_ptr<const Clock> m_clock;
     QTimer *m_readerWait;
-    qint64 m_alertSpeechEnds = 0; // on the clock: when the last announcement of alerts is said
-    bool m_heldWhileBusy = false; // the held alerts follow an announcement of alerts
+    qint64 m_speechEnds = 0;      // on the clock: when what was announced is all said
+    bool m_heldWhileBusy = false; // the held alerts follow something still being said
     int m_heldAlerts = 0;
     QString m_newestHeld;
 };

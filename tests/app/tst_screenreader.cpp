@@ -119,8 +119,13 @@ void TestScreenReader::announces_whatHappensWhereverTheFocusIs()
     QCOMPARE(w.heard(), QStringList{QStringLiteral("allow sound checked.")});
     QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
 
+    // An alert waits while the news before it is being said; a key press has the screen reader
+    // stop speaking.
     QVERIFY(w.send("ooooAoo", "CQ K1ONE FN42"));
     QTRY_COMPARE(w.form.Memo->lineCount(), 2);
+    QCOMPARE(w.heard(), QStringList());
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Shift);
+    QTRY_VERIFY(!w.said.isEmpty());
     QCOMPARE(w.heard(), QStringList{QStringLiteral("Alert: CQ K1ONE FN42.")});
     QVERIFY(w.form.MuteImage->isVisible());
 
@@ -254,6 +259,7 @@ void TestScreenReader::alerts_whileOneIsSpokenAreSaidAsOneCount()
     QVERIFY(w.send("ooooooo", "CQ W9AAA EN52"));
     QTRY_COMPARE(w.form.Memo->lineCount(), 1);
     w.heard();
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Shift); // the screen reader stops speaking
 
     for (const char *message : {"CQ K1ONE FN42", "W9AAA K1ONE -05", "CQ PY9EAM CC35"})
         QVERIFY(w.send("ooooAoo", message));
@@ -273,7 +279,7 @@ void TestScreenReader::alerts_whileOneIsSpokenAreSaidAsOneCount()
     // Other news is not kept waiting behind the alerts.
     w.form.StartButton->click();
     QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
-    w.clock->advanceMs(Announcer::speechMs(first.first()) + 15'000);
+    w.clock->advanceMs(30'000); // longer than anything said here takes
     const QStringList rest{
         QStringLiteral("Alert: CQ PY9EAM CC35."),
         QStringLiteral("2 more alerts, newest: CQ PY9EAM CC35."),

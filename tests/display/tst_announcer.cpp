@@ -13,7 +13,7 @@ namespace {
 // then what is said, once the event loop has had its pass, and how many alerts wait.
 struct Step
 {
-    enum Kind { Alert, News, Later } kind;
+    enum Kind { Alert, News, Later, KeyPress } kind;
     QString text;
     qint64 ms = 0;
     QStringList said;
@@ -40,6 +40,12 @@ Step news(const char *text, QStringList said, int held = 0)
 Step later(qint64 ms, QStringList said = {}, int held = 0)
 {
     return {Step::Later, {}, ms, std::move(said), held};
+}
+
+// A key press in the window, which has a screen reader stop speaking.
+Step keyPress(QStringList said = {}, int held = 0)
+{
+    return {Step::KeyPress, {}, 0, std::move(said), held};
 }
 
 // Long enough for anything the runs below say.
@@ -151,15 +157,20 @@ void TestAnnouncer::alerts_whileOneIsSpokenAreCountedAndSaidAsOne_data()
                        alert("K1ONE W9AAA R-09", {}, 1),
                        later(first, {}, 1),
                        later(Done, {"Alert: K1ONE W9AAA R-09."})};
+    const qint64 banner = Announcer::speechMs(QStringLiteral("No Mirelox UDP broadcast detected."));
     QTest::newRow("a banner change among them: said at once, the alerts after it") << QList<Step>{
         alert("CQ K1ONE FN42", {"Alert: CQ K1ONE FN42."}), alert("CQ W9AAA EN52", {}, 1),
         news("No Mirelox UDP broadcast detected", {"No Mirelox UDP broadcast detected."}, 1),
         alert("W9AAA K1ONE -05", {}, 2),
-        // The alerts wait for their own announcement only.
-        later(first - 1, {}, 2), later(1, {"2 more alerts, newest: W9AAA K1ONE -05."})};
-    QTest::newRow("news while nothing is spoken keeps no alert waiting")
-        << QList<Step>{news("allow sound checked", {"allow sound checked."}),
-                       alert("CQ K1ONE FN42", {"Alert: CQ K1ONE FN42."})};
+        // The banner is said after the alert, and the alerts wait for it too.
+        later(first + banner - 1, {}, 2), later(1, {"2 more alerts, newest: W9AAA K1ONE -05."})};
+    const qint64 checked = Announcer::speechMs(QStringLiteral("allow sound checked."));
+    QTest::newRow("news keeps an alert waiting while it is said") << QList<Step>{
+        news("allow sound checked", {"allow sound checked."}), alert("CQ K1ONE FN42", {}, 1),
+        later(checked - 1, {}, 1), later(1, {"Alert: CQ K1ONE FN42."})};
+    QTest::newRow("a key press cuts speech short: the alerts are said at once") << QList<Step>{
+        alert("CQ K1ONE FN42", {"Alert: CQ K1ONE FN42."}), alert("CQ W9AAA EN52", {}, 1),
+        alert("W9AAA K1ONE -05", {}, 2), keyPress({"2 more alerts, newest: W9AAA K1ONE -05."})};
     QTest::newRow("a clear: once the count is said, the next alert is said whole")
         << QList<Step>{alert("CQ K1ONE FN42", {"Alert: CQ K1ONE FN42."}),
                        alert("CQ W9AAA EN52", {}, 1),
@@ -191,6 +202,9 @@ void TestAnnouncer::alerts_whileOneIsSpokenAreCountedAndSaidAsOne()
             break;
         case Step::Later:
             clock->advanceMs(step.ms);
+            break;
+        case Step::KeyPress:
+            QTest::keyClick(&window, Qt::Key_Down);
             break;
         }
         if (!step.endsPass)
