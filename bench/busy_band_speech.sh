@@ -3,7 +3,8 @@
 # test's session) while the decoder simulator sends about 100 alerts in 60 s (1333 records at 22
 # a second, seed 9). Prints the figures measured from Orca's speech and the recorded sound: the
 # band's alerts said or counted, when its speech ends after the last record, and when the
-# banner's change at the decoder's silence is heard.
+# banner's change at the decoder's silence is heard; fails when speech ends later than 15 s
+# after the last record or the banner is heard later than 20 s after it.
 #
 # Usage: bash bench/busy_band_speech.sh [-b BUILD_DIR] [simulator options]
 #   -b  build folder holding mirelox-monitor and tools/mirelox-decoder-sim (default build)
@@ -23,6 +24,6 @@ band=${*:---count 1333 --rate 22 --seed 9}
 here=$(dirname "$(realpath "$0")")
 transcript=$(mktemp)
 trap 'rm -f "$transcript"' EXIT
-ORCA_BUSY_BAND=$band bash "$here/../tests/a11y/orca_speech.sh" "$build/mirelox-monitor" \
+ORCA_BAND_GOALS=1 ORCA_BUSY_BAND=$band bash "$here/../tests/a11y/orca_speech.sh" "$build/mirelox-monitor" \
     "$build/tools/mirelox-decoder-sim" "$transcript" > /dev/null
 sed -n '/^--- a busy band/,$p' "$transcript"

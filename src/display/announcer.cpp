@@ -33,25 +33,29 @@ QAccessibleInterface *announcementInterface(const QString &className, QObject *o
 constexpr int ReaderPollMs = 200;
 
 // Measured with Orca 43, speech-dispatcher and espeak-ng at their usual rates, which say
-// "notification" before a notification's text: a word takes about 80 ms a character, a call
-// sign, a locator or a number spelled out about 200 ms, and each announcement about a second
-// more; a busy band's announcements took about 110 ms a character on average. Reckoned a
-// little longer.
-constexpr qint64 SpeechStartMs = 1000;
-constexpr qint64 WordCharacterMs = 90;
-constexpr qint64 SpelledCharacterMs = 230;
+// "notification" before a notification's text: a word takes about 80 ms a character, while a
+// call sign, a locator or a number, spelled out, takes up to 400 ms a character ("notification
+// 7 more alerts, newest: W1WXC PY2CWY QO37." took 10.6 s), and each announcement starts with
+// close to a second of its own.
+constexpr qint64 SpeechStartMs = 800;
+constexpr qint64 WordCharacterMs = 80;
+constexpr qint64 SpelledCharacterMs = 350;
 
-// Whether a screen reader spells the token out rather than reading it as a word.
+// Whether a screen reader spells the token out rather than reading it as a word: call signs,
+// locators and numbers, and short capitals such as "CQ".
 bool spelled(QStringView token)
 {
-    int capitals = 0;
+    qsizetype letters = 0;
+    bool allCapitals = true;
     for (const QChar c : token) {
         if (c.isDigit())
             return true;
-        if (c.isUpper())
-            ++capitals;
+        if (c.isLetter()) {
+            ++letters;
+            allCapitals = allCapitals && c.isUpper();
+        }
     }
-    return capitals > 1;
+    return allCapitals && letters > 1 && letters <= 3;
 }
 
 QString sentence(QString part)
