@@ -296,6 +296,14 @@ check "the new caption of the focused button" 'No Mirelox UDP broadcast detected
 # is heard soon after it. Nothing here is timed by sleeping: each wait is for what Orca says or
 # for the simulator to end, with a generous limit.
 step "a busy band: $busy_band"
+# band_fail <message>: the transcript, and beside its copy Orca's debug file and the sound's times.
+band_fail() {
+    said_in_step
+    cat transcript >&2
+    [ -z "$transcript_copy" ] || cp "$debug" "$transcript_copy.orca-debug"
+    [ -z "$transcript_copy" ] || cp "$sound_times" "$transcript_copy.sound-times"
+    fail "$@"
+}
 # now: seconds since the epoch, with milliseconds.
 now() { date +%s.%3N; }
 band_start=$(now)
@@ -308,7 +316,7 @@ heard_pattern='No Mirelox UDP broadcast detected'
 tries=300 # 60 s
 until said_since_mark; do
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || { said_in_step; cat transcript >&2; fail "Orca did not say the banner's change after the band"; }
+    [ "$tries" -gt 0 ] || band_fail "Orca did not say the banner's change after the band"
     sleep 0.2
 done
 banner_told=$(now)
@@ -321,7 +329,7 @@ speech_over() {
 tries=300
 until speech_over; do
     tries=$((tries - 1))
-    [ "$tries" -gt 0 ] || fail "the speech did not end: $(tail -n 3 "$sound_times")"
+    [ "$tries" -gt 0 ] || band_fail "the speech did not end: $(tail -n 3 "$sound_times")"
     sleep 0.2
 done
 said_in_step
@@ -348,13 +356,6 @@ figures=$(awk -v s="$band_start" -v e="$band_end" -v a="$alerts_end" -v b="$bann
         printf "banner told %.1f s and heard %.1f s after the last record\n", told - e, b - e
     }')
 printf '%s\n' "$figures" | sed 's/^/    /' >> transcript
-# band_fail <message>: the transcript, and beside its copy Orca's debug file and the sound's times.
-band_fail() {
-    cat transcript >&2
-    [ -z "$transcript_copy" ] || cp "$debug" "$transcript_copy.orca-debug"
-    [ -z "$transcript_copy" ] || cp "$sound_times" "$transcript_copy.sound-times"
-    fail "$@"
-}
 [ "$alerts_told" -eq "$alerts_sent" ] ||
     band_fail "$alerts_told alerts said or counted of $alerts_sent sent: $band_said"
 # Each announcement takes seconds to say: one every 2 s at most, or speech falls behind.
