@@ -22,8 +22,10 @@ done
 shift $((OPTIND - 1))
 band=${*:---count 1333 --rate 22 --seed 9}
 here=$(dirname "$(realpath "$0")")
-transcript=$(mktemp)
-trap 'rm -f "$transcript"' EXIT
+# What Orca said, its debug file and the sound's times stay there to be looked into.
+kept=$(mktemp -d)
+echo "transcript, Orca's debug file and the sound's times in $kept"
 ORCA_BAND_GOALS=1 ORCA_BUSY_BAND=$band bash "$here/../tests/a11y/orca_speech.sh" "$build/mirelox-monitor" \
-    "$build/tools/mirelox-decoder-sim" "$transcript" > /dev/null
-sed -n '/^--- a busy band/,$p' "$transcript"
+    "$build/tools/mirelox-decoder-sim" "$kept/transcript" > "$kept/output" 2>&1 ||
+    { grep -A3 '^--- a busy band' "$kept/output"; grep '^FAIL' "$kept/output"; exit 1; }
+sed -n '/^--- a busy band/,$p' "$kept/transcript"
