@@ -34,12 +34,13 @@ constexpr int ReaderPollMs = 200;
 
 // Measured with Orca 43, speech-dispatcher and espeak-ng at their usual rates, which say
 // "notification" before a notification's text: a word takes about 80 ms a character, while a
-// call sign, a locator or a number, spelled out, takes up to 400 ms a character ("notification
-// 7 more alerts, newest: W1WXC PY2CWY QO37." took 10.6 s), and each announcement starts with
-// close to a second of its own.
+// call sign, a locator or a number, spelled out, took from 150 ms a character to 400 ms on a
+// heavily loaded machine ("notification 22 more alerts, newest: UA7SI K2NUX IB85." 5.7 s, "...
+// W1WXC PY2CWY QO37." 10.6 s), and each announcement starts with close to a second of its own.
+// A guess between them: too long leaves pauses, too short lets speech fall behind a little.
 constexpr qint64 SpeechStartMs = 800;
 constexpr qint64 WordCharacterMs = 80;
-constexpr qint64 SpelledCharacterMs = 350;
+constexpr qint64 SpelledCharacterMs = 250;
 
 // Whether a screen reader spells the token out rather than reading it as a word: call signs,
 // locators and numbers, and short capitals such as "CQ".

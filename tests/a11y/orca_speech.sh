@@ -319,7 +319,10 @@ until said_since_mark; do
     [ "$tries" -gt 0 ] || band_fail "Orca did not say the banner's change after the band"
     sleep 0.2
 done
-banner_told=$(now)
+# When Orca spoke it, from the time stamp of its debug line: a poll of a long debug file on a
+# loaded machine can be seconds late.
+banner_told=$(date -d "$(grep -a 'SPEECH OUTPUT: .*No Mirelox UDP broadcast detected' "$debug" |
+    tail -n 1 | cut -d ' ' -f 1)" +%s.%3N)
 # Then until the speech has been over for a while: silence as the last change, 3 s old.
 speech_over() {
     local last
