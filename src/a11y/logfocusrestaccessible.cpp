@@ -9,10 +9,7 @@ void LogFocusRestAccessible::install()
     installFor<LogFocusRest, LogFocusRestAccessible>();
 }
 
-LogFocusRestAccessible::LogFocusRestAccessible(LogFocusRest *rest)
-    : ReadOnlyTextAccessible(rest)
-{
-}
+LogFocusRestAccessible::LogFocusRestAccessible(LogFocusRest *rest) : ReadOnlyTextAccessible(rest) {}
 
 LogFocusRest *LogFocusRestAccessible::rest() const
 {
@@ -74,14 +71,19 @@ QString LogFocusRestAccessible::attributes(int offset, int *startOffset, int *en
     return logText()->attributes(offset, startOffset, endOffset);
 }
 
-void LogFocusRestAccessible::selection(int, int *startOffset, int *endOffset) const
+void LogFocusRestAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
+    if (selectionIndex != 0 || !rest()->caret().hasSelection())
+        return;
+    const auto [start, end] = rest()->caret().selection();
+    *startOffset = int(std::min<qint64>(start, INT_MAX));
+    *endOffset = int(std::min<qint64>(end, INT_MAX));
 }
 
 int LogFocusRestAccessible::selectionCount() const
 {
-    return 0;
+    return rest()->caret().hasSelection() ? 1 : 0;
 }
 
 void LogFocusRestAccessible::addSelection(int, int) {}

@@ -28,7 +28,8 @@ public:
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
     // The log's mouse selection is not the reader's: a selection reported here would have a
-    // screen reader speak it in place of the line the caret moved to.
+    // screen reader speak it in place of the line the caret moved to. Only what the reader
+    // selected with Shift along the caret's line is.
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override;
     int selectionCount() const override;
     void addSelection(int startOffset, int endOffset) override;

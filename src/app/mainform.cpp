@@ -8,6 +8,7 @@
 #include "app/clickableimage.h"
 #include "app/doubleclickguard.h"
 #include "app/filenameiconprovider.h"
+#include "app/linespeech.h"
 #include "app/logsaving.h"
 #include "app/logshortcuts.h"
 #include "app/portdigitsvalidator.h"
@@ -213,6 +214,7 @@ void TMainForm::createAlertSteps()
     // the focus rests on the sink, which speaks for the log. The sink's caret goes to the line,
     // so that the line keys go on from there.
     connect(m_alertSteps, &AlertStepper::selected, this, [this](qint64 start) {
+        m_announcer->announce(Memo->lineText(Memo->lineAt(start)));
         static_cast<LogFocusRest *>(DummyEdit)->moveCaretTo(start);
     });
 }
@@ -361,7 +363,8 @@ void TMainForm::createControls()
     for (QLabel *label : {Label2, Label3, Label4, Label5})
         label->setAccessibleName(label->text());
 
-    m_announcer = new Announcer(this);
+    m_announcer = new Announcer(this, m_clock);
+    SpeakLineKinds(*static_cast<LogFocusRest *>(DummyEdit), *m_announcer);
 }
 
 void TMainForm::setTabOrderChain()
@@ -418,6 +421,8 @@ void TMainForm::connectEvents()
     Memo->addContextAction(soundFile);
     auto *defaultSound = new QAction(QStringLiteral("Default Alert Sound"), this);
     connect(defaultSound, &QAction::triggered, this, &TMainForm::DefaultButtonClick);
+    connect(defaultSound, &QAction::triggered, this,
+            [this] { m_announcer->announce(QStringLiteral("default alert sound set")); });
     Memo->addContextAction(defaultSound);
 }
 
@@ -682,7 +687,7 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
     if (lineClass == LineClass::Alert)
         AlertRecordArrived();
     if (lineClass == LineClass::Alert)
-        m_announcer->announce(QStringLiteral("Alert: ") + QString::fromUtf8(received->message->line));
+        m_announcer->announceAlert(QString::fromUtf8(received->message->message));
 }
 
 void TMainForm::MemoDblClick()
@@ -804,15 +809,14 @@ void TMainForm::SenderHeard(const QString &version)
     tellBannerChange();
 }
 
-// The banner changes where the watchdog decides as well as here; its first text, shown at the
-// start, is not news.
+// The banner changes where the watchdog decides as well as here; its first text is said as the
+// window opens, as it is the first thing a sighted user sees.
 void TMainForm::tellBannerChange()
 {
     const QString shown = TopLabel->text();
-    if (shown == m_toldBanner)
+    if (!m_activated || shown == m_toldBanner)
         return;
-    if (!m_toldBanner.isEmpty())
-        m_announcer->announce(shown);
+    m_announcer->announce(shown);
     m_toldBanner = shown;
 }
 

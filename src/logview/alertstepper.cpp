@@ -87,7 +87,8 @@ void AlertStepper::select(qsizetype line)
     m_moving = true;
     m_log.showPosition(start);
     m_moving = false;
-    // Announced to a screen reader as the log's selection.
-    m_log.setSelection(start, start + m_log.store().length(line));
+    // Not told to screen readers as a change of the log's selection, which they say as the old
+    // line unselected before the new one selected: the window says the line.
+    m_log.setSelection(start, start + m_log.store().length(line), false);
     Q_EMIT selected(start);
 }

@@ -30,7 +30,8 @@ public:
     bool isHolding() const { return m_holding; }
 
 Q_SIGNALS:
-    // An alert line became the selection; its first character's position in the log.
+    // An alert line became the selection; its first character's position in the log. Screen
+    // readers are not told of that selection: whoever takes this says the line.
     void selected(qint64 start);
 
 private:

@@ -214,6 +214,7 @@ void FindBar::close()
         return;
     hide();
     m_announced.clear();
+    m_announcedMatch.reset();
     // Nothing of a closed bar may move the view or the selection.
     m_search.stop();
     m_log.setMarkSource({});
@@ -224,6 +225,7 @@ void FindBar::close()
 
 void FindBar::findNext()
 {
+    m_searchAsked = true;
     if (isOpen())
         m_search.next();
     else
@@ -232,6 +234,7 @@ void FindBar::findNext()
 
 void FindBar::findPrevious()
 {
+    m_searchAsked = true;
     if (isOpen())
         m_search.previous();
     else
@@ -242,6 +245,7 @@ void FindBar::searchAgain(LogSearch::Choice choice)
 {
     if (!isOpen())
         return;
+    m_searchAsked = true;
     if (m_alertsOnly->isChecked()) {
         const QColor alert = LineBackground(LineClass::Alert);
         m_search.setLookFilter([log = &m_log, alert](LogLines::Look look) {
@@ -270,15 +274,16 @@ void FindBar::showCurrent()
         // A match shown before is no longer one; a selection of the user's own stays, also
         // one the find came to match, such as the one Ctrl+F took into the field.
         if (m_shown && !m_shownWasSelected && m_log.selectionRange() == *m_shown)
-            m_log.setSelection(m_shown->first, m_shown->first);
+            m_log.setSelection(m_shown->first, m_shown->first, false);
         m_shown.reset();
         return;
     }
     const std::pair<qint64, qint64> match(m_search.matchStart(current), m_search.matchEnd(current));
     m_shownWasSelected = m_log.selectionRange() == match && m_shown != match;
     m_log.showPosition(match.first);
-    // Announced to a screen reader as the log's selection.
-    m_log.setSelection(match.first, match.second);
+    // Not told to screen readers as a change of the log's selection, which they say as the old
+    // match unselected before the new one selected: the count's announcement says the line.
+    m_log.setSelection(match.first, match.second, false);
     m_shown = match;
 }
 
@@ -299,14 +304,23 @@ void FindBar::showCount()
         m_field->setPalette(noMatch ? tinted : QPalette());
     }
     const QString text = countText();
-    // Said with the current match's line once the search has its result, and only when that
-    // differs from what was said last.
+    // Said with the current match's line once the search has its result: after the user's
+    // search or step, when that differs from what was said last, and whenever the current match
+    // is another. Lines that come while the bar is open change the count alone, which is not
+    // worth a sentence in a busy band; the field's description has it.
     QString spoken = text;
-    if (const qsizetype current = m_search.current(); current >= 0)
-        spoken += QStringLiteral(": ") + m_log.lineText(m_log.lineAt(m_search.matchStart(current)));
-    if (isOpen() && !m_search.isSearching() && !spoken.isEmpty() && spoken != m_announced) {
-        m_announced = spoken;
-        Q_EMIT announcement(spoken);
+    std::optional<std::pair<qint64, quint64>> match;
+    if (const qsizetype current = m_search.current(); current >= 0) {
+        match = std::pair(m_search.matchStart(current), m_log.store().clears());
+        spoken += QStringLiteral(": ") + m_log.lineText(m_log.lineAt(match->first));
+    }
+    if (isOpen() && !m_search.isSearching() && !spoken.isEmpty()) {
+        const bool asked = std::exchange(m_searchAsked, false);
+        if (match != m_announcedMatch || (asked && spoken != m_announced)) {
+            m_announced = spoken;
+            m_announcedMatch = match;
+            Q_EMIT announcement(spoken);
+        }
     }
     if (text == m_count->text())
         return;

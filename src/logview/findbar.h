@@ -76,6 +76,8 @@ private:
     QList<QWidget *> m_tabChain;
     bool m_noMatch = false;
     QString m_announced; // the count and line a screen reader was told last
+    std::optional<std::pair<qint64, quint64>> m_announcedMatch; // its match: start, clear count
+    bool m_searchAsked = false; // the user searched or stepped since the count was said
     std::optional<std::pair<qint64, qint64>> m_shown; // the match last made the selection
     bool m_shownWasSelected = false; // the user had selected the match before it was shown
     quint64 m_shownClears = 0;       // the log's clear count m_shown belongs to

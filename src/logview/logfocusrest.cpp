@@ -12,27 +12,55 @@
 
 namespace {
 
-std::optional<LogCaret::Step> caretStep(const QKeyEvent &key)
+struct CaretKey
 {
+    LogCaret::Step step;
+    bool select = false;
+};
+
+std::optional<CaretKey> caretKey(const QKeyEvent &key)
+{
+    using Step = LogCaret::Step;
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::NoModifier) {
         switch (key.key()) {
         case Qt::Key_Up:
-            return LogCaret::Step::LineUp;
+            return CaretKey{Step::LineUp};
         case Qt::Key_Down:
-            return LogCaret::Step::LineDown;
+            return CaretKey{Step::LineDown};
         case Qt::Key_PageUp:
-            return LogCaret::Step::PageUp;
+            return CaretKey{Step::PageUp};
         case Qt::Key_PageDown:
-            return LogCaret::Step::PageDown;
+            return CaretKey{Step::PageDown};
         default:
-            return std::nullopt;
+            break;
         }
     }
     if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_Home)
-        return LogCaret::Step::FirstLine;
+        return CaretKey{Step::FirstLine};
     if (modifiers == Qt::ControlModifier && key.key() == Qt::Key_End)
-        return LogCaret::Step::LastLine;
+        return CaretKey{Step::LastLine};
+    // Along the line, with Shift selecting.
+    const bool select = modifiers & Qt::ShiftModifier;
+    const Qt::KeyboardModifiers rest = modifiers & ~Qt::ShiftModifier;
+    if (rest == Qt::NoModifier) {
+        switch (key.key()) {
+        case Qt::Key_Left:
+            return CaretKey{Step::CharacterLeft, select};
+        case Qt::Key_Right:
+            return CaretKey{Step::CharacterRight, select};
+        case Qt::Key_Home:
+            return CaretKey{Step::LineStart, select};
+        case Qt::Key_End:
+            return CaretKey{Step::LineEnd, select};
+        default:
+            break;
+        }
+    }
+    if (rest == Qt::ControlModifier && key.key() == Qt::Key_Left)
+        return CaretKey{Step::WordLeft, select};
+    if (rest == Qt::ControlModifier && key.key() == Qt::Key_Right)
+        return CaretKey{Step::WordRight, select};
     return std::nullopt;
 }
 
@@ -53,15 +81,39 @@ LogFocusRest::LogFocusRest(const QString &text, MessageLog &log, QWidget *parent
 void LogFocusRest::moveCaretTo(qint64 position)
 {
     m_caret->moveTo(position);
-    tellCaret();
+    tellCaret(true);
 }
 
-void LogFocusRest::tellCaret()
+void LogFocusRest::tellCaret(bool toLine)
 {
     m_log.showPosition(m_caret->position());
-    QAccessibleTextCursorEvent moved(this, int(std::min<qint64>(m_caret->position(), INT_MAX)));
-    QAccessible::updateAccessibility(&moved);
+    const auto reported = [](qint64 position) { return int(std::min<qint64>(position, INT_MAX)); };
+    // The reader's selection shows in the log as well, where Copy and the find take it from;
+    // screen readers hear of it from this field.
+    const std::pair<qint64, qint64> selected = m_caret->selection();
+    if (m_caret->hasSelection()) {
+        m_log.setSelection(selected.first, selected.second, false);
+        m_showsSelection = selected;
+    } else if (m_showsSelection) {
+        if (m_log.selectionRange() == *m_showsSelection)
+            m_log.setSelection(selected.first, selected.first, false);
+        m_showsSelection.reset();
+    }
+    const std::pair<qint64, qint64> told = m_caret->hasSelection() ? selected : NoSelection;
+    if (QAccessible::isActive()) {
+        if (told != m_toldSelection) {
+            QAccessibleTextSelectionEvent changed(this, reported(selected.first),
+                                                  reported(selected.second));
+            changed.setCursorPosition(reported(m_caret->position()));
+            QAccessible::updateAccessibility(&changed);
+        }
+        QAccessibleTextCursorEvent moved(this, reported(m_caret->position()));
+        QAccessible::updateAccessibility(&moved);
+    }
+    m_toldSelection = told;
     Q_EMIT caretMoved(m_caret->position());
+    if (toLine)
+        Q_EMIT lineReached(m_caret->line());
 }
 
 bool LogFocusRest::event(QEvent *event)
@@ -70,7 +122,7 @@ bool LogFocusRest::event(QEvent *event)
         // The caret's keys belong to the log here, before any shortcut of the window; every
         // other key is left to the window, as an edit field that takes no text would.
         auto *key = static_cast<QKeyEvent *>(event);
-        if (caretStep(*key) || opensMenu(*key))
+        if (caretKey(*key) || opensMenu(*key))
             event->accept();
         return true;
     }
@@ -79,10 +131,10 @@ bool LogFocusRest::event(QEvent *event)
 
 void LogFocusRest::keyPressEvent(QKeyEvent *event)
 {
-    if (const std::optional<LogCaret::Step> step = caretStep(*event)) {
+    if (const std::optional<CaretKey> key = caretKey(*event)) {
         // At either end the caret is told again, so that the reader hears where it stands.
-        m_caret->move(*step);
-        tellCaret();
+        m_caret->move(key->step, key->select);
+        tellCaret(!LogCaret::isAlongLine(key->step));
         return;
     }
     if (opensMenu(*event)) {

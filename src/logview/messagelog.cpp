@@ -319,13 +319,13 @@ QString MessageLog::selectedText() const
     return m_store.text(std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
 }
 
-void MessageLog::setSelection(qint64 anchor, qint64 cursor)
+void MessageLog::setSelection(qint64 anchor, qint64 cursor, bool tellReaders)
 {
     const qint64 end = m_store.characterCount();
     m_anchor = std::clamp<qint64>(anchor, 0, end);
     m_cursor = std::clamp<qint64>(cursor, 0, end);
     viewport()->update();
-    if (QAccessible::isActive()) {
+    if (tellReaders && QAccessible::isActive()) {
         // In the reader's offsets; a selection outside its text shows as the nearer end.
         const auto reported = [this](qint64 position) {
             return m_reading.offsetOf(m_store, position);

@@ -106,7 +106,9 @@ public:
     // The mouse selection, from and to any character of the log.
     bool hasSelection() const { return m_anchor != m_cursor; }
     QString selectedText() const;
-    void setSelection(qint64 anchor, qint64 cursor);
+    // A selection made for a reader who hears of it otherwise (a step to an alert line, a find)
+    // is not told to screen readers: they would say the old selection unselected first.
+    void setSelection(qint64 anchor, qint64 cursor, bool tellReaders = true);
     std::pair<qint64, qint64> selectionRange() const { return {m_anchor, m_cursor}; }
     void selectAll();
     void copy() const;

@@ -78,6 +78,10 @@ private Q_SLOTS:
     void caret_staysOnItsLineAsLinesComeAndFollowsOnceBackOnTheNewest();
     void caret_startsOnTheNewestLineAfterAClear();
     void typing_changesNothing();
+    void lineKeys_moveAlongTheLineAndSelectWithShift_data();
+    void lineKeys_moveAlongTheLineAndSelectWithShift();
+    void caret_alongTheNewestLineStaysThereAsLinesCome();
+    void lineReached_onlyForTheLineKeys();
 };
 
 void TestLogFocusRest::presentsItselfAsTheLogWithTheCaretOnTheNewestLine()
@@ -117,10 +121,9 @@ void TestLogFocusRest::caretKeys_moveThroughTheLinesAndTakeTheViewAlong_data()
     QTest::newRow("up at the first line") << 100 << std::vector{first, up} << 0;
     QTest::newRow("first, then last") << 100 << std::vector{first, last} << 99;
     QTest::newRow("page up past the start") << 5 << std::vector{pageUp} << 0;
-    QTest::newRow("page down past the end") << 100 << std::vector{first, pageDown, pageDown,
-                                                                  last, up} << 98;
-    QTest::newRow("keypad up") << 100
-                               << std::vector{Key{Qt::Key_Up, Qt::KeypadModifier}} << 98;
+    QTest::newRow("page down past the end")
+        << 100 << std::vector{first, pageDown, pageDown, last, up} << 98;
+    QTest::newRow("keypad up") << 100 << std::vector{Key{Qt::Key_Up, Qt::KeypadModifier}} << 98;
     QTest::newRow("one line") << 1 << std::vector{up, pageUp, first} << 0;
 }
 
@@ -185,9 +188,126 @@ void TestLogFocusRest::typing_changesNothing()
     QTest::keyClick(w.rest, Qt::Key_Delete);
     QTest::keyClick(w.rest, Qt::Key_Left);
     QCOMPARE(w.rest->text(), QStringLiteral("DummyEdit"));
-    QCOMPARE(w.log->text(), Window::line(0) + u'\n' + Window::line(1) + u'\n' + Window::line(2) +
-                                u'\n');
+    QCOMPARE(w.log->text(),
+             Window::line(0) + u'\n' + Window::line(1) + u'\n' + Window::line(2) + u'\n');
     QCOMPARE(w.lineAtCaret(), Window::line(2) + u'\n');
+}
+
+void TestLogFocusRest::lineKeys_moveAlongTheLineAndSelectWithShift_data()
+{
+    QTest::addColumn<std::vector<Key>>("keys");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("atCaret"); // the character a screen reader says there
+    QTest::addColumn<QString>("selected");
+
+    // The line: "1205 -14 +0.3 ~ CQ PK1 JO62", its words starting at 0, 5, 9, 14, 16, 19, 23.
+    const Key left{Qt::Key_Left};
+    const Key right{Qt::Key_Right};
+    const Key home{Qt::Key_Home};
+    const Key end{Qt::Key_End};
+    const Key wordLeft{Qt::Key_Left, Qt::ControlModifier};
+    const Key wordRight{Qt::Key_Right, Qt::ControlModifier};
+    const Key selectLeft{Qt::Key_Left, Qt::ShiftModifier};
+    const Key selectEnd{Qt::Key_End, Qt::ShiftModifier};
+    const Key selectWordLeft{Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier};
+    QTest::newRow("End: after the last character") << std::vector{end} << 27 << ""
+                                                   << "";
+    QTest::newRow("End, Left: the last character") << std::vector{end, left} << 26 << "2"
+                                                   << "";
+    QTest::newRow("End, Ctrl+Left: the last word") << std::vector{end, wordLeft} << 23 << "J"
+                                                   << "";
+    QTest::newRow("Ctrl+Left over the blanks to the word before")
+        << std::vector{end, wordLeft, wordLeft} << 19 << "P"
+        << "";
+    QTest::newRow("Right, Right") << std::vector{right, right} << 2 << "0"
+                                  << "";
+    QTest::newRow("Ctrl+Right: the next word") << std::vector{wordRight, wordRight} << 9 << "+"
+                                               << "";
+    QTest::newRow("Ctrl+Right past the last word: the end")
+        << std::vector{end, wordLeft, wordRight} << 27 << ""
+        << "";
+    QTest::newRow("Left at the start stays") << std::vector{left} << 0 << "1"
+                                             << "";
+    QTest::newRow("Right at the end stays") << std::vector{end, right} << 27 << ""
+                                            << "";
+    QTest::newRow("Home") << std::vector{end, left, home} << 0 << "1"
+                          << "";
+    QTest::newRow("Shift+End: the whole line") << std::vector{selectEnd} << 27 << ""
+                                               << "1205 -14 +0.3 ~ CQ PK1 JO62";
+    QTest::newRow("End, Ctrl+Shift+Left: the last word")
+        << std::vector{end, selectWordLeft} << 23 << "J"
+        << "JO62";
+    QTest::newRow("Shift+Left, Shift+Left: two characters")
+        << std::vector{end, selectLeft, selectLeft} << 25 << "6"
+        << "62";
+    QTest::newRow("a move without Shift lets the selection go")
+        << std::vector{end, selectWordLeft, left} << 22 << " "
+        << "";
+}
+
+void TestLogFocusRest::lineKeys_moveAlongTheLineAndSelectWithShift()
+{
+    QFETCH(std::vector<Key>, keys);
+    QFETCH(int, column);
+    QFETCH(QString, atCaret);
+    QFETCH(QString, selected);
+
+    Window w(3);
+    QTest::keyClick(w.rest, Qt::Key_Up); // line 1, not the newest
+    QSignalSpy told(w.rest, &LogFocusRest::caretMoved);
+    for (const Key &key : keys)
+        QTest::keyClick(w.rest, key.key, key.modifiers);
+
+    QCOMPARE(qsizetype(told.size()), qsizetype(keys.size()));
+    QCOMPARE(w.rest->caret().line(), 1);
+    QCOMPARE(w.rest->caret().column(), column);
+    const int at = int(w.log->lineStart(1)) + column;
+    QCOMPARE(w.text()->cursorPosition(), at);
+    QCOMPARE(w.text()->text(at, at + 1).remove(u'\n'), atCaret);
+    QCOMPARE(w.lineAtCaret(), Window::line(1) + u'\n');
+    QCOMPARE(w.text()->selectionCount(), selected.isEmpty() ? 0 : 1);
+    if (!selected.isEmpty()) {
+        int start = 0;
+        int end = 0;
+        w.text()->selection(0, &start, &end);
+        QCOMPARE(w.text()->text(start, end), selected);
+    }
+    // What the reader selected the log shows selected, where Copy and the find take it from.
+    QCOMPARE(w.log->selectedText(), selected);
+    QCOMPARE(w.rest->text(), QStringLiteral("DummyEdit"));
+}
+
+void TestLogFocusRest::caret_alongTheNewestLineStaysThereAsLinesCome()
+{
+    Window w(3);
+    QTest::keyClick(w.rest, Qt::Key_End);
+    QTest::keyClick(w.rest, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(w.rest->caret().line(), 2);
+    w.log->addPlainLine(Window::line(3));
+    QCOMPARE(w.rest->caret().line(), 2);
+    QCOMPARE(w.rest->caret().column(), 23);
+    // Back at the start of the newest line it follows again.
+    QTest::keyClick(w.rest, Qt::Key_Down);
+    QTest::keyClick(w.rest, Qt::Key_Home);
+    w.log->addPlainLine(Window::line(4));
+    QCOMPARE(w.rest->caret().line(), 4);
+    QCOMPARE(w.rest->caret().column(), 0);
+}
+
+void TestLogFocusRest::lineReached_onlyForTheLineKeys()
+{
+    Window w(5);
+    QSignalSpy reached(w.rest, &LogFocusRest::lineReached);
+    QTest::keyClick(w.rest, Qt::Key_Up);
+    QTest::keyClick(w.rest, Qt::Key_End);
+    QTest::keyClick(w.rest, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(w.rest, Qt::Key_Home, Qt::ControlModifier);
+    w.rest->moveCaretTo(w.log->lineStart(2) + 4);
+    QCOMPARE(reached.size(), 3);
+    QCOMPARE(reached.at(0).at(0).value<qsizetype>(), 3);
+    QCOMPARE(reached.at(1).at(0).value<qsizetype>(), 0);
+    QCOMPARE(reached.at(2).at(0).value<qsizetype>(), 2);
+    QCOMPARE(w.rest->caret().column(), 0);
 }
 
 QTEST_MAIN(TestLogFocusRest)

@@ -3,6 +3,7 @@
 #include "app/logsaving.h"
 #include "app/mainform.h"
 #include "intake/loopback.h"
+#include "logview/findbar.h"
 #include "logview/linecolours.h"
 #include "logview/logcaret.h"
 #include "logview/logfocusrest.h"
@@ -11,8 +12,10 @@
 #include "support/recordingsound.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +33,7 @@ struct Window
     std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
     TMainForm form{clock, sound};
     QStringList said;
+    QStringList opening; // said as the window opened
     quint16 port = 0;
 
     bool show()
@@ -38,7 +42,12 @@ struct Window
                          [this](const QString &text) { said.append(text); });
         form.show();
         QApplication::setActiveWindow(&form);
-        return QTest::qWaitForWindowActive(&form);
+        // What the window says as it opens is kept apart from what each test makes it say.
+        if (!QTest::qWaitForWindowActive(&form) ||
+            !QTest::qWaitFor([this] { return !said.isEmpty(); }))
+            return false;
+        opening = std::exchange(said, {});
+        return true;
     }
 
     bool listen()
@@ -51,7 +60,8 @@ struct Window
 
     bool send(const QByteArray &flags, const QByteArray &message) const
     {
-        return loopback::send(port, QByteArray("Mirelox|2.7.0|M|" + flags + "|1234|-12|1500|~|" + message));
+        return loopback::send(
+            port, QByteArray("Mirelox|2.7.0|M|" + flags + "|1234|-12|1500|~|" + message));
     }
 
     // Everything said since the last call, once the event loop has had its turn.
@@ -79,13 +89,22 @@ private Q_SLOTS:
     void mutePicture_isAButtonAScreenReaderCanPress();
     void find_saysTheFieldThenEachNewCountWithItsLine();
     void alertSteps_putTheCaretOnTheAlertLine();
+    void alerts_whileOneIsSpokenAreSaidAsOneCount();
+    void alertSteps_sayTheLineAloneWithItsKind();
+    void lineKeys_sayALineKindAfterTheLine_data();
+    void lineKeys_sayALineKindAfterTheLine();
+    void find_saysNothingOfNewLinesThatOnlyChangeTheCount();
+    void copy_takesWhatTheReaderSelected();
+    void defaultAlertSound_isConfirmed();
 };
 
 void TestScreenReader::announces_whatHappensWhereverTheFocusIs()
 {
     Window w;
     QVERIFY(w.show());
-    QCOMPARE(w.heard(), QStringList()); // the start's banner is not news
+    // The banner is the first thing a sighted user sees.
+    QCOMPARE(w.opening, QStringList{QStringLiteral("Mirelox monitor not active.")});
+    QCOMPARE(w.heard(), QStringList());
 
     QVERIFY(w.listen());
     QTRY_VERIFY(!w.said.isEmpty());
@@ -100,9 +119,14 @@ void TestScreenReader::announces_whatHappensWhereverTheFocusIs()
     QCOMPARE(w.heard(), QStringList{QStringLiteral("allow sound checked.")});
     QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
 
+    // An alert waits while the news before it is being said; a key press has the screen reader
+    // stop speaking.
     QVERIFY(w.send("ooooAoo", "CQ K1ONE FN42"));
     QTRY_COMPARE(w.form.Memo->lineCount(), 2);
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("Alert: ") + lineOf("CQ K1ONE FN42") + u'.'});
+    QCOMPARE(w.heard(), QStringList());
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Shift);
+    QTRY_VERIFY(!w.said.isEmpty());
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("Alert: CQ K1ONE FN42.")});
     QVERIFY(w.form.MuteImage->isVisible());
 
     QTest::keyClick(w.form.DummyEdit, Qt::Key_Escape);
@@ -223,6 +247,147 @@ void TestScreenReader::alertSteps_putTheCaretOnTheAlertLine()
     w.form.Memo->setSelection(w.form.Memo->lineStart(1), w.form.Memo->lineStart(1) + 5);
     QTest::keyClick(w.form.DummyEdit, Qt::Key_F8);
     QCOMPARE(rest->caret().line(), 0);
+}
+
+// Alerts faster than speech: the first is said, those that come while it is said are counted
+// and said as one once it is over, and the banner is not kept waiting behind them.
+void TestScreenReader::alerts_whileOneIsSpokenAreSaidAsOneCount()
+{
+    Window w;
+    QVERIFY(w.show());
+    QVERIFY(w.listen());
+    QVERIFY(w.send("ooooooo", "CQ W9AAA EN52"));
+    QTRY_COMPARE(w.form.Memo->lineCount(), 1);
+    w.heard();
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Shift); // the screen reader stops speaking
+
+    for (const char *message : {"CQ K1ONE FN42", "W9AAA K1ONE -05", "CQ PY9EAM CC35"})
+        QVERIFY(w.send("ooooAoo", message));
+    QTRY_COMPARE(w.form.Memo->lineCount(), 4);
+    // The first alert may come in a pass of its own or with those after it.
+    QTRY_VERIFY(!w.said.isEmpty());
+    const QStringList first = w.heard();
+    QCOMPARE(first.size(), 1);
+    int told = 1;
+    if (first.first() != QStringLiteral("Alert: CQ K1ONE FN42.")) {
+        told = first.first().section(u' ', 0, 0).toInt();
+        QCOMPARE(first.first(), QStringLiteral("%1 alerts, newest: ").arg(told) +
+                                    (told == 2 ? "W9AAA K1ONE -05." : "CQ PY9EAM CC35."));
+    }
+    QCOMPARE(w.form.announcer()->heldAlerts(), 3 - told);
+
+    // Other news is not kept waiting behind the alerts.
+    w.form.StartButton->click();
+    QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
+    w.clock->advanceMs(30'000); // longer than anything said here takes
+    const QStringList rest{
+        QStringLiteral("Alert: CQ PY9EAM CC35."),
+        QStringLiteral("2 more alerts, newest: CQ PY9EAM CC35."),
+    };
+    if (told < 3)
+        QTRY_COMPARE(w.said, QStringList{rest.at(2 - told)});
+    QCOMPARE(w.form.announcer()->heldAlerts(), 0);
+}
+
+// F8 says the alert line it selects, and that it is one, never the line it left.
+void TestScreenReader::alertSteps_sayTheLineAloneWithItsKind()
+{
+    Window w;
+    QVERIFY(w.show());
+    const auto add = [&](const char *message, LineClass lineClass) {
+        AddColoredLine(*w.form.Memo, lineOf(message), LineTextColour, LineBackground(lineClass),
+                       w.form.state().logFontSize);
+    };
+    add("W9AAA K1ONE -05", LineClass::Alert);
+    add("CQ K1ONE FN42", LineClass::Alert);
+    w.heard();
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_F8);
+    QTRY_VERIFY(!w.said.isEmpty());
+    QCOMPARE(w.heard(), QStringList{lineOf("W9AAA K1ONE -05") + QStringLiteral(". alert.")});
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_F8);
+    QTRY_VERIFY(!w.said.isEmpty());
+    QCOMPARE(w.heard(), QStringList{lineOf("CQ K1ONE FN42") + QStringLiteral(". alert.")});
+}
+
+void TestScreenReader::lineKeys_sayALineKindAfterTheLine_data()
+{
+    QTest::addColumn<int>("lineClass");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("alert") << int(LineClass::Alert) << QStringList{QStringLiteral("alert.")};
+    QTest::newRow("call") << int(LineClass::Cq) << QStringList{QStringLiteral("call.")};
+    QTest::newRow("plain: nothing") << int(LineClass::Plain) << QStringList();
+}
+
+void TestScreenReader::lineKeys_sayALineKindAfterTheLine()
+{
+    QFETCH(int, lineClass);
+    QFETCH(QStringList, said);
+    Window w;
+    QVERIFY(w.show());
+    for (LineClass added : {LineClass(lineClass), LineClass::Plain})
+        AddColoredLine(*w.form.Memo, lineOf("CQ W9AAA EN52"), LineTextColour, LineBackground(added),
+                       w.form.state().logFontSize);
+    w.heard();
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Up);
+    if (!said.isEmpty())
+        QTRY_VERIFY(!w.said.isEmpty());
+    QCOMPARE(w.heard(), said);
+    // Along the line the character is said, not the line's kind.
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_End);
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Left);
+    QCOMPARE(w.heard(), QStringList());
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Down);
+    QCOMPARE(w.heard(), QStringList());
+}
+
+// A live log with the find bar open: a new match changes the count, which the field's
+// description carries; the current match is not said again.
+void TestScreenReader::find_saysNothingOfNewLinesThatOnlyChangeTheCount()
+{
+    Window w;
+    QVERIFY(w.show());
+    w.form.AddPlainLine(lineOf("CQ K1ONE FN42"));
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("K1ONE"));
+    const QString first = QStringLiteral("1 of 1: ") + lineOf("CQ K1ONE FN42") + u'.';
+    QTRY_VERIFY2(w.said.join(u' ').endsWith(first), qPrintable(w.said.join(u'|')));
+    w.said.clear();
+
+    for (const char *message : {"W9AAA K1ONE -05", "K1ONE W9AAA R-09"})
+        w.form.AddPlainLine(lineOf(message));
+    QTRY_COMPARE(w.form.findBar()->countText(), QStringLiteral("1 of 3"));
+    QCOMPARE(QApplication::focusWidget()->accessibleDescription(), QStringLiteral("1 of 3"));
+    QCOMPARE(w.heard(), QStringList());
+    // A step of the user's is said, with the line.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(w.said,
+                 QStringList{QStringLiteral("2 of 3: ") + lineOf("W9AAA K1ONE -05") + u'.'});
+}
+
+void TestScreenReader::copy_takesWhatTheReaderSelected()
+{
+    Window w;
+    QVERIFY(w.show());
+    w.form.AddPlainLine(lineOf("CQ PY9EAM CC35"));
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_End);
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(w.form.DummyEdit, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("PY9EAM "));
+}
+
+void TestScreenReader::defaultAlertSound_isConfirmed()
+{
+    Window w;
+    QVERIFY(w.show());
+    w.heard();
+    QAction *chosen = nullptr;
+    for (QAction *action : w.form.findChildren<QAction *>())
+        if (action->text() == QStringLiteral("Default Alert Sound"))
+            chosen = action;
+    QVERIFY(chosen);
+    chosen->trigger();
+    QTRY_COMPARE(w.said, QStringList{QStringLiteral("default alert sound set.")});
 }
 
 QTEST_MAIN(TestScreenReader)
