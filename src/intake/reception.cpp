@@ -9,7 +9,7 @@ std::optional<ReceivedRecord> InterpretDatagram(QByteArrayView datagram)
     if (record->Kind == MessageKind) {
         QByteArray line = BuildLogLine(*record);
         const LineClass lineClass = ClassifyLine(*record, line);
-        received.message = MessageLine{std::move(line), lineClass};
+        received.message = MessageLine{std::move(line), lineClass, record->Message};
     }
     return received;
 }

@@ -12,6 +12,7 @@ struct MessageLine
 {
     QByteArray line;
     LineClass lineClass = LineClass::Plain;
+    QByteArray message; // the record's message field, as it came
 };
 
 // What one datagram means to the monitor, when it comes from the decoder at all: the decoder's
