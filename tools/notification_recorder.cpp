@@ -26,8 +26,8 @@ int main(int argc, char *argv[])
     qsizetype printed = 0;
     QObject::connect(&recorder, &NotificationRecorder::called, &app, [&] {
         for (; printed < recorder.calls().size(); ++printed)
-            std::printf("%s\n", qUtf8Printable(NotificationRecorder::describe(
-                                    recorder.calls().at(printed))));
+            std::printf("%s\n", qUtf8Printable(
+                                    NotificationRecorder::describe(recorder.calls().at(printed))));
         std::fflush(stdout);
     });
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -41,10 +41,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (options.action != StartOptions::Action::Run) {
-        const QString text =
-            options.action == StartOptions::Action::Help
-                ? StartUsage()
-                : QStringLiteral("mirelox-monitor " MIRELOX_VERSION "\n");
+        const QString text = options.action == StartOptions::Action::Help
+                                 ? StartUsage()
+                                 : QStringLiteral("mirelox-monitor " MIRELOX_VERSION "\n");
         std::fputs(qUtf8Printable(text), stdout);
         return 0;
     }

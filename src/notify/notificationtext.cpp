@@ -2,9 +2,9 @@
 
 NotificationText AlertNotificationText(int alerts, const QString &newestMessage, bool bodyMarkup)
 {
-    const QString body = alerts > 1
-                             ? QStringLiteral("%1 alerts, newest: %2").arg(alerts).arg(newestMessage)
-                             : newestMessage;
+    const QString body =
+        alerts > 1 ? QStringLiteral("%1 alerts, newest: %2").arg(alerts).arg(newestMessage)
+                   : newestMessage;
     const QString cut = CutText(body, MaxNotificationBody);
     return {QStringLiteral("Mirelox alert"), bodyMarkup ? EscapeBodyMarkup(cut) : cut};
 }

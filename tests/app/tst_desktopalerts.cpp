@@ -1,8 +1,8 @@
 #include "app/desktopalerts.h"
 #include "app/mainform.h"
+#include "display/messagelog.h"
 #include "intake/loopback.h"
 #include "notificationrecorder.h"
-#include "display/messagelog.h"
 #include "support/manualclock.h"
 
 #include <QApplication>
@@ -59,8 +59,7 @@ struct Fixture
     bool receive(const QString &message, bool alert = true)
     {
         const qsizetype lines = form.Memo->lineCount();
-        const QByteArray datagram = "Mirelox|1.4.2|M|" +
-                                    QByteArray(alert ? "ooooAoo" : "ooooooo") +
+        const QByteArray datagram = "Mirelox|1.4.2|M|" + QByteArray(alert ? "ooooAoo" : "ooooooo") +
                                     "|1345|-12|000014074|~|" + message.toUtf8();
         return loopback::send(port, datagram) &&
                QTest::qWaitFor([&] { return form.Memo->lineCount() > lines; }, 20000);
@@ -221,7 +220,8 @@ void TestDesktopAlerts::noService_nothingShownOneLineToldMonitorGoesOn()
     QVERIFY(f.goAway());
     QVERIFY(f.receive(QStringLiteral("K1ABC W9XYZ -05")));
     QTRY_COMPARE_WITH_TIMEOUT(f.reported.size(), 1, 20000);
-    QVERIFY(f.reported.first().startsWith(QLatin1String("mirelox-monitor: no desktop notifications: ")));
+    QVERIFY(f.reported.first().startsWith(
+        QLatin1String("mirelox-monitor: no desktop notifications: ")));
     QVERIFY(f.receive(QStringLiteral("W9XYZ K1ABC R-09")));
     // The bus answers in order: once a later call is answered, so is the second alert's.
     QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(

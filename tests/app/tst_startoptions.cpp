@@ -103,8 +103,8 @@ void TestStartOptions::parse_data()
     QTest::newRow("none") << QStringList{} << Action::Run << false << 0;
     QTest::newRow("--listen") << QStringList{QStringLiteral("--listen")} << Action::Run << true
                               << 0;
-    QTest::newRow("--listen=PORT") << QStringList{QStringLiteral("--listen=3001")} << Action::Run
-                                   << true << 3001;
+    QTest::newRow("--listen=PORT")
+        << QStringList{QStringLiteral("--listen=3001")} << Action::Run << true << 3001;
     QTest::newRow("--listen=PORT, leading zero")
         << QStringList{QStringLiteral("--listen=02238")} << Action::Run << true << 2238;
     QTest::newRow("lowest and highest port")
@@ -117,19 +117,21 @@ void TestStartOptions::parse_data()
     QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << Action::Help << false << 0;
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << Action::Version
                                << false << 0;
-    QTest::newRow("--help wins") << QStringList{QStringLiteral("--version"), QStringLiteral("--help")}
+    QTest::newRow("--help wins") << QStringList{QStringLiteral("--version"),
+                                                QStringLiteral("--help")}
                                  << Action::Help << false << 0;
     QTest::newRow("unknown") << QStringList{QStringLiteral("--lisen")} << Action::Bad << false << 0;
     QTest::newRow("port too low") << QStringList{QStringLiteral("--listen=1023")} << Action::Bad
                                   << false << 0;
-    QTest::newRow("port too high") << QStringList{QStringLiteral("--listen=19152")}
-                                   << Action::Bad << false << 0;
-    QTest::newRow("port empty") << QStringList{QStringLiteral("--listen=")} << Action::Bad
-                                << false << 0;
-    QTest::newRow("port not a number") << QStringList{QStringLiteral("--listen=22x")}
-                                       << Action::Bad << false << 0;
-    QTest::newRow("bad after good") << QStringList{QStringLiteral("--listen"), QStringLiteral("--x")}
-                                    << Action::Bad << false << 0;
+    QTest::newRow("port too high")
+        << QStringList{QStringLiteral("--listen=19152")} << Action::Bad << false << 0;
+    QTest::newRow("port empty") << QStringList{QStringLiteral("--listen=")} << Action::Bad << false
+                                << 0;
+    QTest::newRow("port not a number")
+        << QStringList{QStringLiteral("--listen=22x")} << Action::Bad << false << 0;
+    QTest::newRow("bad after good")
+        << QStringList{QStringLiteral("--listen"), QStringLiteral("--x")} << Action::Bad << false
+        << 0;
 }
 
 void TestStartOptions::parse()

@@ -51,8 +51,7 @@ void TestAlertNotifications::alert_notifiedOnlyWhileAway()
     f.notifications.alertLogged(QStringLiteral("CQ K1ABC FN42"), away);
     QCOMPARE(f.notifier.shows.size(), shows);
     if (shows) {
-        QCOMPARE(f.notifier.shows.at(0).notice,
-                 (AlertNotice{1, QStringLiteral("CQ K1ABC FN42")}));
+        QCOMPARE(f.notifier.shows.at(0).notice, (AlertNotice{1, QStringLiteral("CQ K1ABC FN42")}));
         QCOMPARE(f.notifier.shows.at(0).replacesId, 0u);
     }
 }
@@ -68,8 +67,7 @@ void TestAlertNotifications::burst_answeredAtOnce_updatesOneNotificationInPlace(
         QCOMPARE(f.notifier.shows.at(i).replacesId, 7u);
         QCOMPARE(f.notifier.shows.at(i).notice.alerts, int(i + 1));
     }
-    QCOMPARE(f.notifier.shows.last().notice,
-             (AlertNotice{10, QStringLiteral("K1ABC W9XYZ R-10")}));
+    QCOMPARE(f.notifier.shows.last().notice, (AlertNotice{10, QStringLiteral("K1ABC W9XYZ R-10")}));
     QVERIFY(f.notifier.withdrawn.isEmpty());
 }
 

@@ -64,8 +64,8 @@ void TestDBusNotifier::notify_bodyAsTheServiceReadsIt_data()
 {
     QTest::addColumn<bool>("bodyMarkup");
     QTest::addColumn<QString>("body");
-    QTest::newRow("markup server") << true
-                                   << QStringLiteral("&lt;b&gt;CQ&lt;/b&gt; K1ABC &amp; W9XYZ");
+    QTest::newRow("markup server")
+        << true << QStringLiteral("&lt;b&gt;CQ&lt;/b&gt; K1ABC &amp; W9XYZ");
     QTest::newRow("plain server") << false << QStringLiteral("<b>CQ</b> K1ABC & W9XYZ");
 }
 

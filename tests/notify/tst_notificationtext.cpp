@@ -29,8 +29,8 @@ void TestNotificationText::text_summaryAndBody_data()
     QTest::newRow("markup in a burst")
         << 2 << QStringLiteral("<i>K1ABC</i>") << true
         << QStringLiteral("2 alerts, newest: &lt;i&gt;K1ABC&lt;/i&gt;");
-    QTest::newRow("plain text as it came") << 1 << QStringLiteral("<b>CQ</b> & 73") << false
-                                           << QStringLiteral("<b>CQ</b> & 73");
+    QTest::newRow("plain text as it came")
+        << 1 << QStringLiteral("<b>CQ</b> & 73") << false << QStringLiteral("<b>CQ</b> & 73");
     QTest::newRow("empty message") << 1 << QString() << true << QString();
 }
 
