@@ -18,10 +18,10 @@ AttentionRequest::AttentionRequest(QWidget &window, Ask ask)
 // Minimized or on another workspace, the window is unmapped at once, but on X11 it stays the
 // active window for a moment longer (Qt waits for a focus that might come back), and a request
 // for attention from an active window is ignored.
-bool AttentionRequest::outOfSight() const
+bool OutOfSight(const QWidget &window)
 {
-    const QWindow *handle = m_window.windowHandle();
-    return m_window.isMinimized() || (handle && !handle->isExposed());
+    const QWindow *handle = window.windowHandle();
+    return window.isMinimized() || (handle && !handle->isExposed());
 }
 
 void AttentionRequest::lineLogged(LineClass lineClass)
@@ -30,7 +30,7 @@ void AttentionRequest::lineLogged(LineClass lineClass)
         return;
     if (!m_window.isActiveWindow())
         m_ask(m_window);
-    else if (outOfSight())
+    else if (OutOfSight(m_window))
         m_pending = true; // asked for as soon as the window is no longer active
 }
 
@@ -39,7 +39,7 @@ bool AttentionRequest::eventFilter(QObject *watched, QEvent *event)
     if (watched == &m_window && event->type() == QEvent::ActivationChange && m_pending) {
         m_pending = false;
         // Back in sight meanwhile, the window has shown its alert lines.
-        if (!m_window.isActiveWindow() && outOfSight())
+        if (!m_window.isActiveWindow() && OutOfSight(m_window))
             m_ask(m_window);
     }
     return QObject::eventFilter(watched, event);

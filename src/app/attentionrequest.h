@@ -8,6 +8,10 @@
 
 class QWidget;
 
+// Minimized or on another workspace: the user cannot see the window, even while it may still be
+// the active one.
+bool OutOfSight(const QWidget &window);
+
 // An alert line that comes while the user looks elsewhere (the window minimized, behind another
 // window or on another workspace) asks the desktop for attention, as a task bar entry that
 // stands out until the window is activated. Whether sound is allowed plays no part: the line is
@@ -29,8 +33,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    bool outOfSight() const;
-
     QWidget &m_window;
     Ask m_ask;
     bool m_pending = false;

@@ -1,9 +1,12 @@
 #include "alert/deferredsoundoutput.h"
 #include "alert/soundmodule.h"
+#include "app/desktopalerts.h"
 #include "app/fontconfigwarmup.h"
+#include "app/listenatstart.h"
 #include "app/logsaving.h"
 #include "app/mainform.h"
 #include "app/sessionendwatcher.h"
+#include "app/startoptions.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -28,6 +31,22 @@ bool displayReachable()
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const StartOptions options = ParseStartOptions(arguments);
+    if (options.action == StartOptions::Action::Bad) {
+        std::fprintf(stderr, "mirelox-monitor: %s\n%s", qUtf8Printable(options.problem),
+                     qUtf8Printable(StartUsage()));
+        return 2;
+    }
+    if (options.action != StartOptions::Action::Run) {
+        const QString text = options.action == StartOptions::Action::Help
+                                 ? StartUsage()
+                                 : QStringLiteral("mirelox-monitor " MIRELOX_VERSION "\n");
+        std::fputs(qUtf8Printable(text), stdout);
+        return 0;
+    }
     if (!displayReachable()) {
         std::fputs("mirelox-monitor: no display found; start it from a desktop session, or under "
                    "Xvfb with: xvfb-run -a build/mirelox-monitor\n",
@@ -50,6 +69,9 @@ int main(int argc, char *argv[])
     fonts.wait();
     TMainForm window(std::make_shared<SystemClock>(), sound);
     const SessionEndWatcher sessionEnd(window);
+    new DesktopAlerts(window);
+    if (options.listen)
+        new ListenAtStart(window, options.port);
     window.show();
     // The icon theme's icon replaces the compiled-in one once the window is mapped: looking it up
     // reads the theme's index and, where it is installed, all its pictures, which the map need

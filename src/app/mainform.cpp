@@ -684,6 +684,7 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
     AddColoredLine(*Memo, QString::fromUtf8(received->message->line), LineTextColour,
                    LineBackground(lineClass), m_state.logFontSize);
     m_attention->lineLogged(lineClass);
+    Q_EMIT lineLogged(lineClass, QString::fromUtf8(received->message->message));
     if (lineClass == LineClass::Alert)
         AlertRecordArrived();
     if (lineClass == LineClass::Alert)

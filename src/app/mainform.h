@@ -5,6 +5,7 @@
 #include "base/monitorstate.h"
 #include "status/clocktext.h"
 #include "status/statusbanner.h"
+#include "intake/broadcast.h"
 
 #include <QWidget>
 
@@ -124,6 +125,10 @@ public Q_SLOTS:
     void SoundEditEnter();
     void DefaultButtonClick();
     void LUDPReceive(UdpComponent *aSocket);
+
+Q_SIGNALS:
+    // A decoder's message was logged; message is its message field as the decoder sent it.
+    void lineLogged(LineClass lineClass, const QString &message);
 
 protected:
     bool event(QEvent *event) override;

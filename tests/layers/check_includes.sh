@@ -12,9 +12,10 @@ declare -A may_use=(
     [log]="log base"
     [status]="status base"
     [alert]="alert base"
+    [notify]="notify"
     [logview]="logview log intake base"
     [a11y]="a11y logview log intake base"
-    [app]="app a11y logview status alert log intake base"
+    [app]="app notify a11y logview status alert log intake base"
 )
 
 failed=0

@@ -1,0 +1,3 @@
+#include "notify/notifier.h"
+
+Notifier::~Notifier() = default;
