@@ -2,6 +2,7 @@
 #include "app/sessionendwatcher.h"
 #include "app/settingsfile.h"
 #include "intake/udpcomponent.h"
+#include "support/builtprogram.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -186,7 +187,7 @@ bool TestSessionEnd::startChild(QProcess &child, const QByteArray &mode)
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(m_dir->path());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    startBuiltProgram(child, QCoreApplication::applicationFilePath());
     while (child.waitForReadyRead(60000))
         if (child.readLine() == "ready\n")
             return true;
