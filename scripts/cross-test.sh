@@ -13,7 +13,11 @@
 # the target's programs directly, beside the host's Xvfb, window manager, PulseAudio server,
 # Weston or Orca; without binfmt_misc (not mounted in a container without systemd) the kernel
 # cannot start a foreign program by itself, and the point of those tests, the program in a real
-# desktop session with a real sound server, is the amd64 suite's. Everything else runs.
+# desktop session with a real sound server, is the amd64 suite's. Everything else runs, but the
+# cases that start a process skip themselves (SKIP_WHERE_NO_PROCESS_STARTS in
+# tests/support/builtprogram.h: tst_reception's simulator run, tst_sessionend's signalled child,
+# the slow mounts of tst_filedialogs and tst_logexport): Qt starts a child with
+# clone(CLONE_PIDFD) where the kernel has pidfds, and Debian 12's qemu 7.2 refuses that flag.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

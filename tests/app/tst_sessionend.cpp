@@ -220,6 +220,7 @@ void TestSessionEnd::twoSignals_anyOrderAndGap_oneCloseStoresAndExitsZero()
     QFETCH(int, first);
     QFETCH(int, second);
     QFETCH(int, gapUs);
+    SKIP_WHERE_NO_PROCESS_STARTS();
     QProcess child;
     QVERIFY(startChild(child, "signalled"));
 
@@ -236,6 +237,7 @@ void TestSessionEnd::twoSignals_anyOrderAndGap_oneCloseStoresAndExitsZero()
 
 void TestSessionEnd::hungClose_laterSignalsWaitForTheGracePeriodThenEnd()
 {
+    SKIP_WHERE_NO_PROCESS_STARTS();
     QProcess child;
     QVERIFY(startChild(child, HungClose));
     const auto pid = static_cast<pid_t>(child.processId());

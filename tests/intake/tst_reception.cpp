@@ -189,6 +189,7 @@ void TestReception::receiveError_isLoggedPlainAndListeningGoesOn()
 
 void TestReception::simulatorRecords_arriveAsTheirLines()
 {
+    SKIP_WHERE_NO_PROCESS_STARTS();
     QProcess simulator;
     startBuiltProgram(simulator, QStringLiteral(MIRELOX_DECODER_SIM),
                       {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--count"),
