@@ -45,7 +45,9 @@ struct LogFixture
                            LineTextColour, LineBackground(alert ? LineClass::Alert : LineClass::Cq),
                            LogFontSize);
         }
-        QTest::qWait(40); // the view catches up a frame later
+        // The view catches up a frame later: then its scroll range and page cover every line.
+        QTRY_COMPARE(log.verticalScrollBar()->maximum() + log.verticalScrollBar()->pageStep(),
+                     int(log.store().lineCount()));
     }
     // The line that is the whole selection, -1 when the selection is not one whole line.
     qsizetype selectedLine() const
