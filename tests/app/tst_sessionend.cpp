@@ -2,6 +2,7 @@
 #include "app/sessionendwatcher.h"
 #include "app/settingsfile.h"
 #include "intake/udpcomponent.h"
+#include "support/builtprogram.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -186,7 +187,7 @@ bool TestSessionEnd::startChild(QProcess &child, const QByteArray &mode)
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(m_dir->path());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    startBuiltProgram(child, QCoreApplication::applicationFilePath());
     while (child.waitForReadyRead(60000))
         if (child.readLine() == "ready\n")
             return true;
@@ -219,6 +220,7 @@ void TestSessionEnd::twoSignals_anyOrderAndGap_oneCloseStoresAndExitsZero()
     QFETCH(int, first);
     QFETCH(int, second);
     QFETCH(int, gapUs);
+    SKIP_WHERE_NO_PROCESS_STARTS();
     QProcess child;
     QVERIFY(startChild(child, "signalled"));
 
@@ -235,6 +237,7 @@ void TestSessionEnd::twoSignals_anyOrderAndGap_oneCloseStoresAndExitsZero()
 
 void TestSessionEnd::hungClose_laterSignalsWaitForTheGracePeriodThenEnd()
 {
+    SKIP_WHERE_NO_PROCESS_STARTS();
     QProcess child;
     QVERIFY(startChild(child, HungClose));
     const auto pid = static_cast<pid_t>(child.processId());

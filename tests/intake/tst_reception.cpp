@@ -1,6 +1,7 @@
 #include "app/clickableimage.h"
 #include "loopback.h"
 #include "monitorfixture.h"
+#include "support/builtprogram.h"
 
 #include <QCheckBox>
 #include <QProcess>
@@ -188,11 +189,12 @@ void TestReception::receiveError_isLoggedPlainAndListeningGoesOn()
 
 void TestReception::simulatorRecords_arriveAsTheirLines()
 {
+    SKIP_WHERE_NO_PROCESS_STARTS();
     QProcess simulator;
-    simulator.start(QStringLiteral(MIRELOX_DECODER_SIM),
-                    {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--count"),
-                     QStringLiteral("80"), QStringLiteral("--burst"), QStringLiteral("--seed"),
-                     QStringLiteral("7"), QStringLiteral("--quiet")});
+    startBuiltProgram(simulator, QStringLiteral(MIRELOX_DECODER_SIM),
+                      {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--count"),
+                       QStringLiteral("80"), QStringLiteral("--burst"), QStringLiteral("--seed"),
+                       QStringLiteral("7"), QStringLiteral("--quiet")});
     QTRY_VERIFY_WITH_TIMEOUT(simulator.state() == QProcess::NotRunning, 10000);
     QCOMPARE(simulator.exitCode(), 0);
     const QString summary = QString::fromLocal8Bit(simulator.readAllStandardOutput());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/builtprogram.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QString>
@@ -56,6 +58,7 @@ private:
 // In a test slot: skips where the mount cannot be made, fails where it should have been.
 #define REQUIRE_SLOW_MOUNT(mount)                                                                  \
     do {                                                                                           \
+        SKIP_WHERE_NO_PROCESS_STARTS();                                                            \
         if ((mount).skipped())                                                                     \
             QSKIP(qPrintable((mount).message()));                                                  \
         QVERIFY2((mount).mounted(), qPrintable((mount).message()));                                \
