@@ -10,6 +10,7 @@
 // peak and once the count is complete, with the time to the complete count.
 #include "log/logsearch.h"
 #include "support/residentmemory.h"
+#include "support/threadtime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,15 +23,6 @@
 namespace {
 
 constexpr int Keys = 30;
-
-// The calling thread's CPU time: what the UI thread itself spends, apart from the time it waits
-// or is not let run on a busy machine.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 void fillLong(LogStore &store)
 {

@@ -15,6 +15,7 @@
 #include "logview/messagelog.h"
 #include "support/logfont.h"
 #include "support/residentmemory.h"
+#include "support/threadtime.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -60,14 +61,6 @@ std::vector<int> takeLogSizes(int &argc, char **argv)
         break;
     }
     return sizes;
-}
-
-// CPU time of this thread: the other processes on a busy machine do not count against the log.
-std::chrono::nanoseconds threadCpuTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 // The log as the window holds it: its size, its font, shown, with lines like the decoder's.

@@ -20,6 +20,7 @@
 #include "intake/reception.h"
 #include "simrecords.h"
 #include "support/logfont.h"
+#include "support/threadtime.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -64,18 +65,6 @@ Memory memory()
             m.anonymous = fields.at(1).toLongLong() * 1024;
     }
     return m;
-}
-
-std::chrono::nanoseconds threadCpuTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-double ms(std::chrono::nanoseconds d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
 }
 
 // The longest of the window thread's steps measured so far.

@@ -13,6 +13,7 @@
 #include "simrecords.h"
 #include "support/logfont.h"
 #include "support/residentmemory.h"
+#include "support/threadtime.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,18 +34,6 @@ namespace {
 constexpr qint16 LogFontSize = 8;
 constexpr int Jumps = 21;
 constexpr int WarmUpLines = 100'000;
-
-std::chrono::nanoseconds threadCpuTime()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-double ms(std::chrono::nanoseconds d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // The simulator's records, a few a second of its clock, as the window would log them.
 class SimulatedBand

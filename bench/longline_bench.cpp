@@ -13,6 +13,7 @@
 #include "logview/linecolours.h"
 #include "logview/loglayout.h"
 #include "support/logfont.h"
+#include "support/threadtime.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -32,13 +33,6 @@ namespace {
 constexpr int LargestMessageBytes = 65'507;
 constexpr int ViewWidth = 317;
 constexpr int ViewHeight = 250;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // head, then unit repeated for as long as the whole stays within the largest datagram.
 QString filled(const QString &head, const QString &unit)

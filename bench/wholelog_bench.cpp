@@ -20,6 +20,7 @@
 #include "logview/messagelog.h"
 #include "support/logfont.h"
 #include "support/residentmemory.h"
+#include "support/threadtime.h"
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
@@ -34,13 +35,6 @@
 #include <functional>
 
 namespace {
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // The process's peak resident memory since the last reset, in bytes.
 qint64 peakResidentBytes()
