@@ -45,12 +45,6 @@ std::size_t LogSealer::unfinished() const
     return m_queue.size() + (m_busy ? 1 : 0) + m_done.size();
 }
 
-std::size_t LogSealer::behind() const
-{
-    const std::lock_guard lock(m_mutex);
-    return m_queue.size() + (m_busy ? 1 : 0);
-}
-
 std::vector<LogSealer::Sealed> LogSealer::forget()
 {
     std::vector<Sealed> dropped;
@@ -98,6 +92,9 @@ void LogSealer::run()
         if (generation == m_generation && job.compressed) {
             const bool first = m_done.empty();
             m_done.push_back(std::move(job));
+            // Done before the lock is let go below: counted as done and as busy at once, the
+            // block would look like two to those who count what is not taken in.
+            m_busy = false;
             m_hasSealed.store(true, std::memory_order_release);
             if (first && m_ready) {
                 // Told outside the lock; the owner may be taking the copies in meanwhile, which

@@ -41,8 +41,6 @@ public:
     std::vector<Sealed> takeSealed();
     // Blocks handed over and not yet taken back compressed: waiting, being compressed, or done.
     std::size_t unfinished() const;
-    // Blocks handed over that are waiting or being compressed.
-    std::size_t behind() const;
     // Forgets every block handed over so far, also one being compressed now; what it held is
     // returned, for the caller to let go of where it suits.
     std::vector<Sealed> forget();

@@ -67,7 +67,9 @@ void LogStore::sealFilling()
 {
     m_filling = false;
     std::shared_ptr<LogBlock> &filled = m_blocks.back().block;
-    if (m_sealer.behind() < MostBlocksBehind) {
+    // Counted with the blocks compressed but not yet taken in: until then their raw copies are
+    // held too, and one that finishes while this thread looks must not let a further one by.
+    if (m_sealer.unfinished() < MostBlocksBehind) {
         m_sealer.seal(m_blocks.size() - 1, filled);
         return;
     }
