@@ -246,8 +246,12 @@ check "the log" '^message log'
 step "Menu key: the log's context menu"
 xdotool key Menu
 check "the menu's first entry" '^(Copy|Select All)'
-xdotool key Escape
-sleep 0.5
+step "Up from the first entry: the menu wraps to its last"
+hold Up
+check "the menu's last entry" '^Default Alert Sound'
+step "Enter: the default alert sound chosen from the menu"
+xdotool key Return
+check "that the default sound is set" 'default alert sound set'
 
 step "Ctrl+S: the log saved through the file dialog"
 xdotool key ctrl+s
