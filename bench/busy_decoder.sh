@@ -65,12 +65,7 @@ period=15
 
 source "$(dirname "$(realpath "$0")")/../tests/support/realprogram.sh"
 source "$(dirname "$(realpath "$0")")/../tests/support/soundserver.sh"
-run_under_xvfb BUSY_DECODER_BENCH_UNDER_XVFB "xdotool pulseaudio pactl pacat parec sox" "$0" "$@"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-use_scratch_folder
-trap 'stop_helpers; end_program_and_scratch_folder' EXIT
-cd "$work"
+run_in_scratch_session BUSY_DECODER_BENCH_UNDER_XVFB "xdotool pulseaudio pactl pacat parec sox" "$0" "$@"
 
 use_private_home "$work"
 sox -n -r 44100 -b 16 -c 1 beep.wav synth 0.3 sine 880 vol 0.5

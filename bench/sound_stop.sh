@@ -32,12 +32,7 @@ watcher=$(realpath "$build/bench/silence-watch")
 
 source "$(dirname "$(realpath "$0")")/../tests/support/realprogram.sh"
 source "$(dirname "$(realpath "$0")")/../tests/support/soundserver.sh"
-run_under_xvfb SOUND_STOP_BENCH_UNDER_XVFB "xdotool pulseaudio pactl pacat parec sox" "$0" "$@"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-use_scratch_folder
-trap 'stop_helpers; end_program_and_scratch_folder' EXIT
-cd "$work"
+run_in_scratch_session SOUND_STOP_BENCH_UNDER_XVFB "xdotool pulseaudio pactl pacat parec sox" "$0" "$@"
 
 use_private_home "$work"
 sox -n -r 8000 -b 16 -c 1 hour.wav synth 3600 sine 440 vol 0.5
