@@ -48,7 +48,7 @@ bool PaintTrace::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::Paint || m_painting)
         return false;
     // The paint is done here, through the widget's other filters and its own handler, so that
-    // the time written is when the pixels are there rather than when they were asked for.
+    // the time written is when the widget has drawn, not when it was asked to.
     m_painting = true;
     QCoreApplication::sendEvent(watched, event);
     m_painting = false;
