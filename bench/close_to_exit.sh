@@ -25,12 +25,7 @@ closer=$(realpath "$build/tools/close-window")
 
 source "$(dirname "$(realpath "$0")")/../tests/support/realprogram.sh"
 source "$(dirname "$(realpath "$0")")/../tests/support/soundserver.sh"
-run_under_xvfb CLOSE_BENCH_UNDER_XVFB "xdotool pulseaudio pactl sox" "$0" "$@"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-use_scratch_folder
-trap 'stop_helpers; end_program_and_scratch_folder' EXIT
-cd "$work"
+run_in_scratch_session CLOSE_BENCH_UNDER_XVFB "xdotool pulseaudio pactl sox" "$0" "$@"
 
 use_private_home "$work"
 sox -n -r 44100 -c 2 -b 16 -e signed-integer long.wav synth 5 sine 440 gain -12

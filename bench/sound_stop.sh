@@ -32,24 +32,14 @@ watcher=$(realpath "$build/bench/silence-watch")
 
 source "$(dirname "$(realpath "$0")")/../tests/support/realprogram.sh"
 source "$(dirname "$(realpath "$0")")/../tests/support/soundserver.sh"
-run_under_xvfb SOUND_STOP_BENCH_UNDER_XVFB "xdotool pulseaudio pactl pacat parec sox" "$0" "$@"
-export QT_QPA_PLATFORM=xcb
-unset WAYLAND_DISPLAY
-use_scratch_folder
-trap 'stop_helpers; end_program_and_scratch_folder' EXIT
-cd "$work"
+run_in_scratch_session SOUND_STOP_BENCH_UNDER_XVFB "xdotool pulseaudio pactl pacat parec sox" "$0" "$@"
 
 use_private_home "$work"
 sox -n -r 8000 -b 16 -c 1 hour.wav synth 3600 sine 440 vol 0.5
 start_sound_server alerts server.log || fail "the sound server did not start"
 # An idle null sink renders in two-second blocks; a silent stream keeps its blocks small.
 start_keepalive_stream
-sink_settled() {
-    local latency
-    latency=$(pactl list sinks | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -1)
-    [ -n "$latency" ] && [ "$latency" -lt 100000 ]
-}
-wait_for sink_settled || fail "the null sink did not settle"
+wait_for null_sink_settled || fail "the null sink did not settle"
 
 # Duration 10 s, interval 1 s, sound allowed, the hour as the alert sound.
 port=$((1024 + RANDOM % 18000))

@@ -99,3 +99,56 @@ QByteArray RecordMaker::messageFor(SimKind kind)
         return pair + Closings[m_random.bounded(int(std::size(Closings)))];
     }
 }
+
+std::vector<PlannedRecord> PlanDecoderPeriods(int periods, double periodSeconds,
+                                              double decodingSeconds, QRandomGenerator &random)
+{
+    const auto line = [&random] { return random.bounded(100) < 45 ? SimKind::Cq : SimKind::Plain; };
+    std::vector<PlannedRecord> plan;
+    for (int period = 0; period <= periods; ++period) {
+        const double start = period * periodSeconds;
+        const std::size_t burstBegin = plan.size();
+        const int decodes = random.bounded(30, 61);
+        for (int i = 0; i < decodes; ++i)
+            plan.push_back({start, line()});
+        if (period == periods)
+            break;
+        const std::size_t streamBegin = plan.size();
+        for (int second = 0; double(second) < periodSeconds; ++second) {
+            const int count = random.bounded(5, 11);
+            for (int i = 0; i < count; ++i) {
+                const double at = second + (i + 0.5) / count;
+                if (at < periodSeconds)
+                    plan.push_back({start + at, line()});
+            }
+        }
+        // Where this period's alert goes: the lines from one time to another of the period.
+        double from = 0;
+        double to = 0;
+        switch (period % 3) {
+        case 0:
+            break;
+        case 1:
+            from = periodSeconds - decodingSeconds;
+            to = periodSeconds;
+            break;
+        default:
+            from = periodSeconds / 3;
+            to = 2 * periodSeconds / 3;
+            break;
+        }
+        std::vector<std::size_t> choices;
+        if (to <= from) {
+            for (std::size_t i = burstBegin; i < streamBegin; ++i)
+                choices.push_back(i);
+        } else {
+            for (std::size_t i = streamBegin; i < plan.size(); ++i) {
+                if (plan[i].atSeconds >= start + from && plan[i].atSeconds < start + to)
+                    choices.push_back(i);
+            }
+        }
+        if (!choices.empty())
+            plan[choices[random.bounded(int(choices.size()))]].kind = SimKind::Alert;
+    }
+    return plan;
+}

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <QTime>
 
+#include <vector>
+
 // Broadcast records as the decoder sends them, for trying the monitor without a radio: calls
 // (CQ), ordinary exchanges, alerts, and records of other kinds that only show the decoder is up.
 enum class SimKind { Cq, Plain, Alert, Other };
@@ -38,3 +40,19 @@ private:
 
 // The name used in the tool's summary.
 const char *SimKindName(SimKind kind);
+
+// One record of a planned band: when it goes, in seconds from the band's start, and its kind.
+struct PlannedRecord
+{
+    double atSeconds = 0;
+    SimKind kind = SimKind::Plain;
+};
+
+// A band in the decoder's pattern over receive periods of periodSeconds. The decoder takes the
+// last decodingSeconds of each period to decode and then sends what it found at once, so each
+// period opens with a burst of 30 to 60 decodes, and goes on with 5 to 10 lines a second to its
+// end, its last seconds included; after the last period comes its burst. One line of each period
+// is an alert, by turns in its burst, in its last seconds and in its middle third, which keeps
+// the alerts several seconds apart; the other lines are calls and exchanges.
+std::vector<PlannedRecord> PlanDecoderPeriods(int periods, double periodSeconds,
+                                              double decodingSeconds, QRandomGenerator &random);

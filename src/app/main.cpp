@@ -5,6 +5,7 @@
 #include "app/listenatstart.h"
 #include "app/logsaving.h"
 #include "app/mainform.h"
+#include "app/painttrace.h"
 #include "app/sessionendwatcher.h"
 #include "app/startoptions.h"
 
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
     });
     fonts.wait();
     TMainForm window(std::make_shared<SystemClock>(), sound);
+    PaintTrace::installFromEnvironment(window);
     const SessionEndWatcher sessionEnd(window);
     new DesktopAlerts(window);
     if (options.listen)

@@ -54,12 +54,7 @@ fi
 # The null sink starts with a two-second block and renders small blocks only after it; a silent
 # low-latency stream keeps it running, so the monitor then records everything played into it.
 start_keepalive_stream
-sink_settled() {
-    local latency
-    latency=$(pactl list sinks | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -1)
-    [ -n "$latency" ] && [ "$latency" -lt 100000 ]
-}
-if ! wait_for 200 sink_settled; then
+if ! wait_for 200 null_sink_settled; then
     echo "FAIL: the null sink did not settle" >&2
     exit 1
 fi

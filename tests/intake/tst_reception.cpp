@@ -4,6 +4,8 @@
 #include "support/builtprogram.h"
 
 #include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -49,6 +51,7 @@ private Q_SLOTS:
     void badInput_isShownLiterallyWithoutHarm();
     void receiveError_isLoggedPlainAndListeningGoesOn();
     void simulatorRecords_arriveAsTheirLines();
+    void simulatorDecoderPattern_sendsBurstsLinesAndAnAlertEachPeriod();
     void banner_anyRecordAnnouncesAndWatchdogEndsIt();
     void banner_datagramsOfOtherSendersAreNoSignOfLife();
     void banner_restartAnnouncesAgainWithNewVersion();
@@ -218,6 +221,50 @@ void TestReception::simulatorRecords_arriveAsTheirLines()
     QCOMPARE(seen[0], alert);
     QCOMPARE(seen[1], cq);
     QCOMPARE(seen[2], plain);
+}
+
+void TestReception::simulatorDecoderPattern_sendsBurstsLinesAndAnAlertEachPeriod()
+{
+    SKIP_WHERE_NO_PROCESS_STARTS();
+    const QString sentTimes = m_workDir.filePath(QStringLiteral("sent-times"));
+    QProcess simulator;
+    // One period of 4 s from now: its burst, 4 s of lines, the burst after it.
+    startBuiltProgram(simulator, QStringLiteral(MIRELOX_DECODER_SIM),
+                      {QStringLiteral("--port"), QString::number(m_port),
+                       QStringLiteral("--periods"), QStringLiteral("1"), QStringLiteral("--period"),
+                       QStringLiteral("4"), QStringLiteral("--start-at"),
+                       QString::number(QDateTime::currentMSecsSinceEpoch() / 1000.0, 'f', 3),
+                       QStringLiteral("--seed"), QStringLiteral("7"),
+                       QStringLiteral("--sent-times"), sentTimes, QStringLiteral("--quiet")});
+    QTRY_VERIFY_WITH_TIMEOUT(simulator.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(simulator.exitCode(), 0);
+    const QString summary = QString::fromLocal8Bit(simulator.readAllStandardOutput());
+    const QRegularExpressionMatch counts =
+        QRegularExpression(
+            QStringLiteral("sent (\\d+) of \\1 .*: (\\d+) CQ, (\\d+) plain, 1 alert, "
+                           "0 other"))
+            .match(summary);
+    QVERIFY2(counts.hasMatch(), qPrintable(summary));
+    const int sent = counts.captured(1).toInt();
+    QVERIFY2(sent >= 2 * 30 + 4 * 5 && sent <= 2 * 60 + 4 * 10, qPrintable(summary));
+    QVERIFY(counts.captured(2).toInt() > 0 && counts.captured(3).toInt() > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), sent, ArrivalMs);
+
+    // One line a record sent, on the monotonic clock, in the order sent.
+    QFile file(sentTimes);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> times = file.readAll().trimmed().split('\n');
+    QCOMPARE(times.size(), sent);
+    qint64 previous = 0;
+    int alerts = 0;
+    for (const QByteArray &line : times) {
+        const QList<QByteArray> fields = line.split(' ');
+        QCOMPARE(fields.size(), 2);
+        QVERIFY(fields[0].toLongLong() >= previous);
+        previous = fields[0].toLongLong();
+        alerts += fields[1] == "alert";
+    }
+    QCOMPARE(alerts, 1);
 }
 
 void TestReception::banner_anyRecordAnnouncesAndWatchdogEndsIt()

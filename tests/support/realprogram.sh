@@ -19,6 +19,19 @@ run_under_xvfb() {
     start_xsession || { echo "FAIL: the private X server did not start" >&2; exit 1; }
 }
 
+# run_in_scratch_session <guard variable> "<tools>" <script> <arguments...>: the start of a
+# benchmark that runs the real program beside helpers: on a private X server (run_under_xvfb),
+# with Qt on it, in a scratch folder (use_scratch_folder) that is the working folder; the helpers
+# and the program end with the script.
+run_in_scratch_session() {
+    run_under_xvfb "$@"
+    export QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+    use_scratch_folder
+    trap 'stop_helpers; end_program_and_scratch_folder' EXIT
+    cd "$work"
+}
+
 # wait_for <command...>: waits up to 20 s for the command to succeed; the program runs on a
 # shared, possibly busy machine.
 wait_for() {

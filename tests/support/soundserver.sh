@@ -12,6 +12,8 @@
 # blocks, so a recording lags and a sound's end waits for a block; a silent stream keeps it
 # rendering small blocks, as a sink with a sound card does.
 # Both are among the helpers (helpers.sh) and end with stop_helpers.
+# null_sink_settled: succeeds once the sink renders in small blocks (after
+# start_keepalive_stream), so that what is recorded from it is late by little; for wait_for.
 
 source "$(dirname "${BASH_SOURCE[0]}")/helpers.sh"
 
@@ -47,4 +49,10 @@ start_sound_server() {
 start_keepalive_stream() {
     pacat --raw --latency-msec=20 --format=s16le --rate=44100 --channels=2 /dev/zero 2> /dev/null &
     helpers+=($!)
+}
+
+null_sink_settled() {
+    local latency
+    latency=$(pactl list sinks | sed -n 's/^[[:space:]]*Latency: \([0-9]*\) usec.*/\1/p' | head -1)
+    [ -n "$latency" ] && [ "$latency" -lt 100000 ]
 }
