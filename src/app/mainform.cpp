@@ -8,6 +8,7 @@
 #include "app/clickableimage.h"
 #include "app/doubleclickguard.h"
 #include "app/filenameiconprovider.h"
+#include "app/findandsave.h"
 #include "app/linespeech.h"
 #include "app/logsaving.h"
 #include "app/logshortcuts.h"
@@ -33,10 +34,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -174,33 +173,13 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
 
 void TMainForm::createFindAndSave()
 {
-    m_logSaving = new LogSaving(*Memo, m_clock, this);
-    // Window shortcuts: they work wherever the focus rests, the focus sink included.
-    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    const auto openFindBar = [this] { findBar()->open(); };
-    connect(find, &QShortcut::activated, this, openFindBar);
-    // The next and the previous match, opening the bar with the last text when it is closed.
-    auto *findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    auto *findPrevious = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(findNext, &QShortcut::activated, this, [this] { findBar()->findNext(); });
-    connect(findPrevious, &QShortcut::activated, this, [this] { findBar()->findPrevious(); });
-    connect(save, &QShortcut::activated, m_logSaving, &LogSaving::saveAs);
-    connect(Memo, &MessageLog::findRequested, this, openFindBar);
-    connect(Memo, &MessageLog::saveRequested, m_logSaving, &LogSaving::saveAs);
-    connect(m_logSaving, &LogSaving::saved, this, [this](const QString &path) {
-        m_announcer->announce(QStringLiteral("Log saved to ") + QFileInfo(path).fileName());
-    });
-    connect(m_logSaving, &LogSaving::failed, this,
-            [this](const QString &reason, const QString &path) {
-                AddPlainLine(QStringLiteral("Error: log not saved: \"%1\": %2")
-                                 .arg(QDir::toNativeSeparators(path), reason));
-            });
+    m_findAndSave = new FindAndSave(*this, *Memo, *m_announcer, m_clock);
+    connect(m_findAndSave, &FindAndSave::findBarClosed, this, &TMainForm::parkFocus);
 }
 
 void TMainForm::createAlertSteps()
 {
-    const auto findBarOpen = [this] { return m_findBar && m_findBar->isOpen(); };
+    const auto findBarOpen = [this] { return m_findAndSave->isFindBarOpen(); };
     m_alertSteps = new AlertStepper(*Memo, LineBackground(LineClass::Alert), findBarOpen, this);
     // Window shortcuts, as the find's: also while the focus rests on the focus sink or in the
     // find bar.
@@ -217,19 +196,18 @@ void TMainForm::createAlertSteps()
         m_announcer->announce(Memo->lineText(Memo->lineAt(start)));
         static_cast<LogFocusRest *>(DummyEdit)->moveCaretTo(start);
     });
+    // Escape that closes the find bar lets the view go for the alert steps too.
+    connect(m_findAndSave, &FindAndSave::findBarClosed, m_alertSteps, &AlertStepper::letGo);
 }
 
-// Built at the first find: the window's start need not pay for controls most runs never show.
 FindBar *TMainForm::findBar()
 {
-    if (!m_findBar) {
-        m_findBar = new FindBar(*Memo, this);
-        connect(m_findBar, &FindBar::closed, this, &TMainForm::parkFocus);
-        connect(m_findBar, &FindBar::announcement, m_announcer, &Announcer::announce);
-        // Escape that closes the bar lets the view go for the alert steps too.
-        connect(m_findBar, &FindBar::closed, m_alertSteps, &AlertStepper::letGo);
-    }
-    return m_findBar;
+    return m_findAndSave->findBar();
+}
+
+LogSaving *TMainForm::logSaving() const
+{
+    return m_findAndSave->saving();
 }
 
 TMainForm::~TMainForm() = default;
@@ -473,7 +451,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     FormClose();
     // A save under way ends with the window, leaving no file; main() waits for its cleanup.
-    m_logSaving->cancel();
+    logSaving()->cancel();
     event->accept();
 }
 
@@ -510,7 +488,7 @@ void TMainForm::changeEvent(QEvent *event)
 void TMainForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier ||
-        QApplication::activeModalWidget() || (m_findBar && m_findBar->isOpen())) {
+        QApplication::activeModalWidget() || m_findAndSave->isFindBarOpen()) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -705,8 +683,8 @@ void TMainForm::MemoEnter()
 // While the find bar is open, its field is where the keys belong, not the focus sink.
 void TMainForm::parkFocusBesideLog()
 {
-    if (m_findBar && m_findBar->isOpen())
-        m_findBar->field()->setFocus(Qt::OtherFocusReason);
+    if (m_findAndSave->isFindBarOpen())
+        findBar()->field()->setFocus(Qt::OtherFocusReason);
     else
         parkFocus();
 }

@@ -17,6 +17,7 @@ class Announcer;
 class AlertStepper;
 class AttentionRequest;
 class ClickableImage;
+class FindAndSave;
 class FindBar;
 class LogSaving;
 class MessageLog;
@@ -84,7 +85,7 @@ public:
 
     // Find in the log (Ctrl+F) and Save Log As (Ctrl+S), also from the log's context menu.
     FindBar *findBar();
-    LogSaving *logSaving() const { return m_logSaving; }
+    LogSaving *logSaving() const;
     // What a screen reader is told without the focus moving.
     Announcer *announcer() const { return m_announcer; }
     // F8 and Shift+F8 over the log's alert lines, also from the log's context menu.
@@ -156,8 +157,7 @@ private:
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;
     QFileDialog *m_openDialog = nullptr;
-    FindBar *m_findBar = nullptr;
-    LogSaving *m_logSaving = nullptr;
+    FindAndSave *m_findAndSave = nullptr;
     AlertStepper *m_alertSteps = nullptr;
     AttentionRequest *m_attention = nullptr;
     bool m_activated = false;
