@@ -3,6 +3,7 @@
 #include "a11y/announcer.h"
 #include "a11y/loginterfaces.h"
 #include "alert/alertcontroller.h"
+#include "app/alertstepkeys.h"
 #include "app/attentionrequest.h"
 #include "app/buttonkeys.h"
 #include "app/clickableimage.h"
@@ -45,7 +46,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -179,25 +179,16 @@ void TMainForm::createFindAndSave()
 
 void TMainForm::createAlertSteps()
 {
-    const auto findBarOpen = [this] { return m_findAndSave->isFindBarOpen(); };
-    m_alertSteps = new AlertStepper(*Memo, LineBackground(LineClass::Alert), findBarOpen, this);
-    // Window shortcuts, as the find's: also while the focus rests on the focus sink or in the
-    // find bar.
-    auto *next = new QShortcut(QKeySequence(Qt::Key_F8), this);
-    auto *previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
-    connect(next, &QShortcut::activated, m_alertSteps, &AlertStepper::next);
-    connect(previous, &QShortcut::activated, m_alertSteps, &AlertStepper::previous);
-    connect(Memo, &MessageLog::nextAlertRequested, m_alertSteps, &AlertStepper::next);
-    connect(Memo, &MessageLog::previousAlertRequested, m_alertSteps, &AlertStepper::previous);
-    // The step selects the alert line in the log; Orca reads a selection of the log also while
-    // the focus rests on the sink, which speaks for the log. The sink's caret goes to the line,
-    // so that the line keys go on from there.
-    connect(m_alertSteps, &AlertStepper::selected, this, [this](qint64 start) {
-        m_announcer->announce(Memo->lineText(Memo->lineAt(start)));
-        static_cast<LogFocusRest *>(DummyEdit)->moveCaretTo(start);
-    });
+    m_alertStepKeys = new AlertStepKeys(*this, *Memo, *static_cast<LogFocusRest *>(DummyEdit),
+                                        *m_announcer,
+                                        [this] { return m_findAndSave->isFindBarOpen(); });
     // Escape that closes the find bar lets the view go for the alert steps too.
-    connect(m_findAndSave, &FindAndSave::findBarClosed, m_alertSteps, &AlertStepper::letGo);
+    connect(m_findAndSave, &FindAndSave::findBarClosed, alertSteps(), &AlertStepper::letGo);
+}
+
+AlertStepper *TMainForm::alertSteps() const
+{
+    return m_alertStepKeys->stepper();
 }
 
 FindBar *TMainForm::findBar()
@@ -496,7 +487,7 @@ void TMainForm::keyPressEvent(QKeyEvent *event)
         MuteImageClick();
     else
         m_alert->stopSound(); // a sound still playing out after the alert ended
-    m_alertSteps->letGo();
+    alertSteps()->letGo();
     event->accept();
 }
 

@@ -14,6 +14,7 @@
 
 class AlertController;
 class Announcer;
+class AlertStepKeys;
 class AlertStepper;
 class AttentionRequest;
 class ClickableImage;
@@ -89,7 +90,7 @@ public:
     // What a screen reader is told without the focus moving.
     Announcer *announcer() const { return m_announcer; }
     // F8 and Shift+F8 over the log's alert lines, also from the log's context menu.
-    AlertStepper *alertSteps() const { return m_alertSteps; }
+    AlertStepper *alertSteps() const;
 
     // Moves the keyboard focus to the invisible DummyEdit, so no caret or focus mark shows.
     void parkFocus();
@@ -158,7 +159,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     QFileDialog *m_openDialog = nullptr;
     FindAndSave *m_findAndSave = nullptr;
-    AlertStepper *m_alertSteps = nullptr;
+    AlertStepKeys *m_alertStepKeys = nullptr;
     AttentionRequest *m_attention = nullptr;
     bool m_activated = false;
     bool m_centred = false;
