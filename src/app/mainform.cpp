@@ -10,12 +10,12 @@
 #include "app/doubleclickguard.h"
 #include "app/filenameiconprovider.h"
 #include "app/findandsave.h"
-#include "app/linespeech.h"
 #include "app/logsaving.h"
 #include "app/logshortcuts.h"
 #include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
 #include "app/soundreports.h"
+#include "app/windowannouncements.h"
 #include "base/pathtext.h"
 #include "intake/porttext.h"
 #include "intake/reception.h"
@@ -173,14 +173,14 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
 
 void TMainForm::createFindAndSave()
 {
-    m_findAndSave = new FindAndSave(*this, *Memo, *m_announcer, m_clock);
+    m_findAndSave = new FindAndSave(*this, *Memo, *announcer(), m_clock);
     connect(m_findAndSave, &FindAndSave::findBarClosed, this, &TMainForm::parkFocus);
 }
 
 void TMainForm::createAlertSteps()
 {
     m_alertStepKeys = new AlertStepKeys(*this, *Memo, *static_cast<LogFocusRest *>(DummyEdit),
-                                        *m_announcer,
+                                        *announcer(),
                                         [this] { return m_findAndSave->isFindBarOpen(); });
     // Escape that closes the find bar lets the view go for the alert steps too.
     connect(m_findAndSave, &FindAndSave::findBarClosed, alertSteps(), &AlertStepper::letGo);
@@ -199,6 +199,11 @@ FindBar *TMainForm::findBar()
 LogSaving *TMainForm::logSaving() const
 {
     return m_findAndSave->saving();
+}
+
+Announcer *TMainForm::announcer() const
+{
+    return m_announcements->announcer();
 }
 
 TMainForm::~TMainForm() = default;
@@ -332,8 +337,7 @@ void TMainForm::createControls()
     for (QLabel *label : {Label2, Label3, Label4, Label5})
         label->setAccessibleName(label->text());
 
-    m_announcer = new Announcer(this, m_clock);
-    SpeakLineKinds(*static_cast<LogFocusRest *>(DummyEdit), *m_announcer);
+    m_announcements = new WindowAnnouncements(*this, m_clock, [this] { return m_activated; });
 }
 
 void TMainForm::setTabOrderChain()
@@ -355,11 +359,6 @@ void TMainForm::connectEvents()
     connect(PortEdit, &QLineEdit::textChanged, this, &TMainForm::PortEditChange);
     connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(AlertBox, &QCheckBox::toggled, this, &TMainForm::AlertBoxClick);
-    // A user's click moves the focus away before a screen reader reads the box's new state.
-    connect(AlertBox, &QCheckBox::clicked, this, [this](bool checked) {
-        m_announcer->announce(AlertBox->accessibleName() +
-                              (checked ? QStringLiteral(" checked") : QStringLiteral(" not checked")));
-    });
     connect(MuteImage, &ClickableImage::clicked, this, &TMainForm::MuteImageClick);
     connect(DurationBox, &QComboBox::activated, this, &TMainForm::DurationBoxChange);
     connect(IntervalBox, &QComboBox::activated, this, &TMainForm::IntervalBoxChange);
@@ -391,7 +390,7 @@ void TMainForm::connectEvents()
     auto *defaultSound = new QAction(QStringLiteral("Default Alert Sound"), this);
     connect(defaultSound, &QAction::triggered, this, &TMainForm::DefaultButtonClick);
     connect(defaultSound, &QAction::triggered, this,
-            [this] { m_announcer->announce(QStringLiteral("default alert sound set")); });
+            [this] { announcer()->announce(QStringLiteral("default alert sound set")); });
     Memo->addContextAction(defaultSound);
 }
 
@@ -604,7 +603,7 @@ void TMainForm::StartButtonClick()
     // caption; any other press is told. Orca says nothing of a name change of its own.
     const auto tellCaption = qScopeGuard([this] {
         if (!std::exchange(m_startFocusedByClick, false))
-            m_announcer->announce(StartButton->text());
+            announcer()->announce(StartButton->text());
     });
     const auto setCaption = [this](const QString &caption) {
         StartButton->setText(caption);
@@ -656,8 +655,6 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
     Q_EMIT lineLogged(lineClass, QString::fromUtf8(received->message->message));
     if (lineClass == LineClass::Alert)
         AlertRecordArrived();
-    if (lineClass == LineClass::Alert)
-        m_announcer->announceAlert(QString::fromUtf8(received->message->message));
 }
 
 void TMainForm::MemoDblClick()
@@ -683,7 +680,7 @@ void TMainForm::parkFocusBesideLog()
 void TMainForm::UdpTimerTimer()
 {
     m_watchdog->tick();
-    tellBannerChange();
+    m_announcements->tellBanner();
     const QString now = FormatClockText(ClockPattern, m_clock->localNow(), m_clockLocale);
     TimeLabel->setText(now);
     TimeLabel->setAccessibleName(now);
@@ -704,7 +701,7 @@ void TMainForm::MuteImageClick()
     const bool sounding = m_alert->isMutePictureShown();
     m_alert->mute();
     if (sounding)
-        m_announcer->announce(QStringLiteral("alert sound stopped"));
+        announcer()->announce(QStringLiteral("alert sound stopped"));
 }
 
 void TMainForm::DurationBoxChange()
@@ -770,24 +767,13 @@ void TMainForm::DefaultButtonClick()
 void TMainForm::ShowBanner(BannerState state)
 {
     ::ShowBanner(*TopLabel, state, m_state.senderVersion);
-    tellBannerChange();
+    m_announcements->tellBanner();
 }
 
 void TMainForm::SenderHeard(const QString &version)
 {
     m_watchdog->senderHeard(version);
-    tellBannerChange();
-}
-
-// The banner changes where the watchdog decides as well as here; its first text is said as the
-// window opens, as it is the first thing a sighted user sees.
-void TMainForm::tellBannerChange()
-{
-    const QString shown = TopLabel->text();
-    if (!m_activated || shown == m_toldBanner)
-        return;
-    m_announcer->announce(shown);
-    m_toldBanner = shown;
+    m_announcements->tellBanner();
 }
 
 void TMainForm::AddPlainLine(const QString &line)

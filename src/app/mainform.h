@@ -31,6 +31,7 @@ class QPushButton;
 class QTimer;
 class UdpComponent;
 class SenderWatchdog;
+class WindowAnnouncements;
 
 // Where a window's frame goes to stand centred in the screen's available area: its top-left
 // corner never leaves that area, even when the window is larger.
@@ -88,7 +89,7 @@ public:
     FindBar *findBar();
     LogSaving *logSaving() const;
     // What a screen reader is told without the focus moving.
-    Announcer *announcer() const { return m_announcer; }
+    Announcer *announcer() const;
     // F8 and Shift+F8 over the log's alert lines, also from the log's context menu.
     AlertStepper *alertSteps() const;
 
@@ -153,7 +154,6 @@ private:
     bool SaveSettings() const;
     void StoreRestoredSettings();
     void showActivationFailure(const QString &message);
-    void tellBannerChange();
 
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;
@@ -163,8 +163,7 @@ private:
     AttentionRequest *m_attention = nullptr;
     bool m_activated = false;
     bool m_centred = false;
-    Announcer *m_announcer = nullptr;
-    QString m_toldBanner;
+    WindowAnnouncements *m_announcements = nullptr;
     bool m_startFocusedByClick = false; // START took the focus from a click not yet handled
     std::unique_ptr<AlertController> m_alert;
     std::unique_ptr<SenderWatchdog> m_watchdog;
