@@ -167,7 +167,8 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
     connectEvents();
     createFindAndSave();
     createAlertSteps();
-    m_attention = new AttentionRequest(*this);
+    auto *attention = new AttentionRequest(*this);
+    connect(this, &TMainForm::lineLogged, attention, &AttentionRequest::lineLogged);
     FormCreate();
 }
 
@@ -651,7 +652,6 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
         return;
     AddColoredLine(*Memo, QString::fromUtf8(received->message->line), LineTextColour,
                    LineBackground(lineClass), m_state.logFontSize);
-    m_attention->lineLogged(lineClass);
     Q_EMIT lineLogged(lineClass, QString::fromUtf8(received->message->message));
     if (lineClass == LineClass::Alert)
         AlertRecordArrived();

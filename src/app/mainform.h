@@ -16,7 +16,6 @@ class AlertController;
 class Announcer;
 class AlertStepKeys;
 class AlertStepper;
-class AttentionRequest;
 class ClickableImage;
 class FindAndSave;
 class FindBar;
@@ -160,7 +159,6 @@ private:
     QFileDialog *m_openDialog = nullptr;
     FindAndSave *m_findAndSave = nullptr;
     AlertStepKeys *m_alertStepKeys = nullptr;
-    AttentionRequest *m_attention = nullptr;
     bool m_activated = false;
     bool m_centred = false;
     WindowAnnouncements *m_announcements = nullptr;
