@@ -5,13 +5,11 @@
 #include "alert/alertcontroller.h"
 #include "app/alertstepkeys.h"
 #include "app/attentionrequest.h"
-#include "app/buttonkeys.h"
 #include "app/clickableimage.h"
-#include "app/doubleclickguard.h"
+#include "app/desktophabits.h"
 #include "app/filenameiconprovider.h"
 #include "app/findandsave.h"
 #include "app/logsaving.h"
-#include "app/logshortcuts.h"
 #include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
 #include "app/soundreports.h"
@@ -29,7 +27,6 @@
 #include "status/senderwatchdog.h"
 
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -180,9 +177,9 @@ void TMainForm::createFindAndSave()
 
 void TMainForm::createAlertSteps()
 {
-    m_alertStepKeys = new AlertStepKeys(*this, *Memo, *static_cast<LogFocusRest *>(DummyEdit),
-                                        *announcer(),
-                                        [this] { return m_findAndSave->isFindBarOpen(); });
+    m_alertStepKeys =
+        new AlertStepKeys(*this, *Memo, *static_cast<LogFocusRest *>(DummyEdit), *announcer(),
+                          [this] { return m_findAndSave->isFindBarOpen(); });
     // Escape that closes the find bar lets the view go for the alert steps too.
     connect(m_findAndSave, &FindAndSave::findBarClosed, alertSteps(), &AlertStepper::letGo);
 }
@@ -374,25 +371,7 @@ void TMainForm::connectEvents()
     });
     connect(LUDP, &UdpComponent::received, this, &TMainForm::LUDPReceive);
     connect(LUDP, &UdpComponent::error, this, &TMainForm::LUDPError);
-    // Keys and clicks as a desktop user expects them, without moving the focus anywhere else.
-    auto *logKeys = new LogShortcuts(DummyEdit, Memo);
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             StartButton, AlertBox, AlertOnlyBox, DurationBox, IntervalBox, DefaultButton})
-        logKeys->watch(control);
-    auto *enter = new EnterPressesButton(this);
-    enter->watch(StartButton);
-    enter->watch(DefaultButton);
-    new DoubleClickGuard(MuteImage, AlertBox);
-    // The sound field hands the focus straight back, so the keyboard reaches it and "default"
-    // through the log's menu.
-    auto *soundFile = new QAction(QStringLiteral("Alert Sound File\u2026"), this);
-    connect(soundFile, &QAction::triggered, this, &TMainForm::SoundEditClick);
-    Memo->addContextAction(soundFile);
-    auto *defaultSound = new QAction(QStringLiteral("Default Alert Sound"), this);
-    connect(defaultSound, &QAction::triggered, this, &TMainForm::DefaultButtonClick);
-    connect(defaultSound, &QAction::triggered, this,
-            [this] { announcer()->announce(QStringLiteral("default alert sound set")); });
-    Memo->addContextAction(defaultSound);
+    new DesktopHabits(*this);
 }
 
 void TMainForm::FormCreate()
