@@ -3,17 +3,17 @@
 #include "a11y/announcer.h"
 #include "a11y/loginterfaces.h"
 #include "alert/alertcontroller.h"
+#include "app/alertstepkeys.h"
 #include "app/attentionrequest.h"
-#include "app/buttonkeys.h"
 #include "app/clickableimage.h"
-#include "app/doubleclickguard.h"
+#include "app/desktophabits.h"
 #include "app/filenameiconprovider.h"
-#include "app/linespeech.h"
+#include "app/findandsave.h"
 #include "app/logsaving.h"
-#include "app/logshortcuts.h"
 #include "app/portdigitsvalidator.h"
 #include "app/settingsfile.h"
 #include "app/soundreports.h"
+#include "app/windowannouncements.h"
 #include "base/pathtext.h"
 #include "intake/porttext.h"
 #include "intake/reception.h"
@@ -27,16 +27,13 @@
 #include "status/senderwatchdog.h"
 
 #include <QAbstractItemView>
-#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,7 +43,6 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QShortcut>
 #include <QTimer>
 
 #include <algorithm>
@@ -168,68 +164,44 @@ TMainForm::TMainForm(std::shared_ptr<Clock> clock, std::shared_ptr<SoundOutput> 
     connectEvents();
     createFindAndSave();
     createAlertSteps();
-    m_attention = new AttentionRequest(*this);
+    auto *attention = new AttentionRequest(*this);
+    connect(this, &TMainForm::lineLogged, attention, &AttentionRequest::lineLogged);
     FormCreate();
 }
 
 void TMainForm::createFindAndSave()
 {
-    m_logSaving = new LogSaving(*Memo, m_clock, this);
-    // Window shortcuts: they work wherever the focus rests, the focus sink included.
-    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    auto *save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
-    const auto openFindBar = [this] { findBar()->open(); };
-    connect(find, &QShortcut::activated, this, openFindBar);
-    // The next and the previous match, opening the bar with the last text when it is closed.
-    auto *findNext = new QShortcut(QKeySequence(Qt::Key_F3), this);
-    auto *findPrevious = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this);
-    connect(findNext, &QShortcut::activated, this, [this] { findBar()->findNext(); });
-    connect(findPrevious, &QShortcut::activated, this, [this] { findBar()->findPrevious(); });
-    connect(save, &QShortcut::activated, m_logSaving, &LogSaving::saveAs);
-    connect(Memo, &MessageLog::findRequested, this, openFindBar);
-    connect(Memo, &MessageLog::saveRequested, m_logSaving, &LogSaving::saveAs);
-    connect(m_logSaving, &LogSaving::saved, this, [this](const QString &path) {
-        m_announcer->announce(QStringLiteral("Log saved to ") + QFileInfo(path).fileName());
-    });
-    connect(m_logSaving, &LogSaving::failed, this,
-            [this](const QString &reason, const QString &path) {
-                AddPlainLine(QStringLiteral("Error: log not saved: \"%1\": %2")
-                                 .arg(QDir::toNativeSeparators(path), reason));
-            });
+    m_findAndSave = new FindAndSave(*this, *Memo, *announcer(), m_clock);
+    connect(m_findAndSave, &FindAndSave::findBarClosed, this, &TMainForm::parkFocus);
 }
 
 void TMainForm::createAlertSteps()
 {
-    const auto findBarOpen = [this] { return m_findBar && m_findBar->isOpen(); };
-    m_alertSteps = new AlertStepper(*Memo, LineBackground(LineClass::Alert), findBarOpen, this);
-    // Window shortcuts, as the find's: also while the focus rests on the focus sink or in the
-    // find bar.
-    auto *next = new QShortcut(QKeySequence(Qt::Key_F8), this);
-    auto *previous = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8), this);
-    connect(next, &QShortcut::activated, m_alertSteps, &AlertStepper::next);
-    connect(previous, &QShortcut::activated, m_alertSteps, &AlertStepper::previous);
-    connect(Memo, &MessageLog::nextAlertRequested, m_alertSteps, &AlertStepper::next);
-    connect(Memo, &MessageLog::previousAlertRequested, m_alertSteps, &AlertStepper::previous);
-    // The step selects the alert line in the log; Orca reads a selection of the log also while
-    // the focus rests on the sink, which speaks for the log. The sink's caret goes to the line,
-    // so that the line keys go on from there.
-    connect(m_alertSteps, &AlertStepper::selected, this, [this](qint64 start) {
-        m_announcer->announce(Memo->lineText(Memo->lineAt(start)));
-        static_cast<LogFocusRest *>(DummyEdit)->moveCaretTo(start);
-    });
+    m_alertStepKeys =
+        new AlertStepKeys(*this, *Memo, *static_cast<LogFocusRest *>(DummyEdit), *announcer(),
+                          [this] { return m_findAndSave->isFindBarOpen(); });
+    // Escape that closes the find bar lets the view go for the alert steps too.
+    connect(m_findAndSave, &FindAndSave::findBarClosed, alertSteps(), &AlertStepper::letGo);
 }
 
-// Built at the first find: the window's start need not pay for controls most runs never show.
+AlertStepper *TMainForm::alertSteps() const
+{
+    return m_alertStepKeys->stepper();
+}
+
 FindBar *TMainForm::findBar()
 {
-    if (!m_findBar) {
-        m_findBar = new FindBar(*Memo, this);
-        connect(m_findBar, &FindBar::closed, this, &TMainForm::parkFocus);
-        connect(m_findBar, &FindBar::announcement, m_announcer, &Announcer::announce);
-        // Escape that closes the bar lets the view go for the alert steps too.
-        connect(m_findBar, &FindBar::closed, m_alertSteps, &AlertStepper::letGo);
-    }
-    return m_findBar;
+    return m_findAndSave->findBar();
+}
+
+LogSaving *TMainForm::logSaving() const
+{
+    return m_findAndSave->saving();
+}
+
+Announcer *TMainForm::announcer() const
+{
+    return m_announcements->announcer();
 }
 
 TMainForm::~TMainForm() = default;
@@ -363,8 +335,7 @@ void TMainForm::createControls()
     for (QLabel *label : {Label2, Label3, Label4, Label5})
         label->setAccessibleName(label->text());
 
-    m_announcer = new Announcer(this, m_clock);
-    SpeakLineKinds(*static_cast<LogFocusRest *>(DummyEdit), *m_announcer);
+    m_announcements = new WindowAnnouncements(*this, m_clock, [this] { return m_activated; });
 }
 
 void TMainForm::setTabOrderChain()
@@ -386,11 +357,6 @@ void TMainForm::connectEvents()
     connect(PortEdit, &QLineEdit::textChanged, this, &TMainForm::PortEditChange);
     connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(AlertBox, &QCheckBox::toggled, this, &TMainForm::AlertBoxClick);
-    // A user's click moves the focus away before a screen reader reads the box's new state.
-    connect(AlertBox, &QCheckBox::clicked, this, [this](bool checked) {
-        m_announcer->announce(AlertBox->accessibleName() +
-                              (checked ? QStringLiteral(" checked") : QStringLiteral(" not checked")));
-    });
     connect(MuteImage, &ClickableImage::clicked, this, &TMainForm::MuteImageClick);
     connect(DurationBox, &QComboBox::activated, this, &TMainForm::DurationBoxChange);
     connect(IntervalBox, &QComboBox::activated, this, &TMainForm::IntervalBoxChange);
@@ -405,25 +371,7 @@ void TMainForm::connectEvents()
     });
     connect(LUDP, &UdpComponent::received, this, &TMainForm::LUDPReceive);
     connect(LUDP, &UdpComponent::error, this, &TMainForm::LUDPError);
-    // Keys and clicks as a desktop user expects them, without moving the focus anywhere else.
-    auto *logKeys = new LogShortcuts(DummyEdit, Memo);
-    for (QWidget *control : std::initializer_list<QWidget *>{
-             StartButton, AlertBox, AlertOnlyBox, DurationBox, IntervalBox, DefaultButton})
-        logKeys->watch(control);
-    auto *enter = new EnterPressesButton(this);
-    enter->watch(StartButton);
-    enter->watch(DefaultButton);
-    new DoubleClickGuard(MuteImage, AlertBox);
-    // The sound field hands the focus straight back, so the keyboard reaches it and "default"
-    // through the log's menu.
-    auto *soundFile = new QAction(QStringLiteral("Alert Sound File\u2026"), this);
-    connect(soundFile, &QAction::triggered, this, &TMainForm::SoundEditClick);
-    Memo->addContextAction(soundFile);
-    auto *defaultSound = new QAction(QStringLiteral("Default Alert Sound"), this);
-    connect(defaultSound, &QAction::triggered, this, &TMainForm::DefaultButtonClick);
-    connect(defaultSound, &QAction::triggered, this,
-            [this] { m_announcer->announce(QStringLiteral("default alert sound set")); });
-    Memo->addContextAction(defaultSound);
+    new DesktopHabits(*this);
 }
 
 void TMainForm::FormCreate()
@@ -473,7 +421,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     FormClose();
     // A save under way ends with the window, leaving no file; main() waits for its cleanup.
-    m_logSaving->cancel();
+    logSaving()->cancel();
     event->accept();
 }
 
@@ -510,7 +458,7 @@ void TMainForm::changeEvent(QEvent *event)
 void TMainForm::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier ||
-        QApplication::activeModalWidget() || (m_findBar && m_findBar->isOpen())) {
+        QApplication::activeModalWidget() || m_findAndSave->isFindBarOpen()) {
         QWidget::keyPressEvent(event);
         return;
     }
@@ -518,7 +466,7 @@ void TMainForm::keyPressEvent(QKeyEvent *event)
         MuteImageClick();
     else
         m_alert->stopSound(); // a sound still playing out after the alert ended
-    m_alertSteps->letGo();
+    alertSteps()->letGo();
     event->accept();
 }
 
@@ -635,7 +583,7 @@ void TMainForm::StartButtonClick()
     // caption; any other press is told. Orca says nothing of a name change of its own.
     const auto tellCaption = qScopeGuard([this] {
         if (!std::exchange(m_startFocusedByClick, false))
-            m_announcer->announce(StartButton->text());
+            announcer()->announce(StartButton->text());
     });
     const auto setCaption = [this](const QString &caption) {
         StartButton->setText(caption);
@@ -683,12 +631,9 @@ void TMainForm::LUDPReceive(UdpComponent *aSocket)
         return;
     AddColoredLine(*Memo, QString::fromUtf8(received->message->line), LineTextColour,
                    LineBackground(lineClass), m_state.logFontSize);
-    m_attention->lineLogged(lineClass);
     Q_EMIT lineLogged(lineClass, QString::fromUtf8(received->message->message));
     if (lineClass == LineClass::Alert)
         AlertRecordArrived();
-    if (lineClass == LineClass::Alert)
-        m_announcer->announceAlert(QString::fromUtf8(received->message->message));
 }
 
 void TMainForm::MemoDblClick()
@@ -705,8 +650,8 @@ void TMainForm::MemoEnter()
 // While the find bar is open, its field is where the keys belong, not the focus sink.
 void TMainForm::parkFocusBesideLog()
 {
-    if (m_findBar && m_findBar->isOpen())
-        m_findBar->field()->setFocus(Qt::OtherFocusReason);
+    if (m_findAndSave->isFindBarOpen())
+        findBar()->field()->setFocus(Qt::OtherFocusReason);
     else
         parkFocus();
 }
@@ -714,7 +659,7 @@ void TMainForm::parkFocusBesideLog()
 void TMainForm::UdpTimerTimer()
 {
     m_watchdog->tick();
-    tellBannerChange();
+    m_announcements->tellBanner();
     const QString now = FormatClockText(ClockPattern, m_clock->localNow(), m_clockLocale);
     TimeLabel->setText(now);
     TimeLabel->setAccessibleName(now);
@@ -735,7 +680,7 @@ void TMainForm::MuteImageClick()
     const bool sounding = m_alert->isMutePictureShown();
     m_alert->mute();
     if (sounding)
-        m_announcer->announce(QStringLiteral("alert sound stopped"));
+        announcer()->announce(QStringLiteral("alert sound stopped"));
 }
 
 void TMainForm::DurationBoxChange()
@@ -801,24 +746,13 @@ void TMainForm::DefaultButtonClick()
 void TMainForm::ShowBanner(BannerState state)
 {
     ::ShowBanner(*TopLabel, state, m_state.senderVersion);
-    tellBannerChange();
+    m_announcements->tellBanner();
 }
 
 void TMainForm::SenderHeard(const QString &version)
 {
     m_watchdog->senderHeard(version);
-    tellBannerChange();
-}
-
-// The banner changes where the watchdog decides as well as here; its first text is said as the
-// window opens, as it is the first thing a sighted user sees.
-void TMainForm::tellBannerChange()
-{
-    const QString shown = TopLabel->text();
-    if (!m_activated || shown == m_toldBanner)
-        return;
-    m_announcer->announce(shown);
-    m_toldBanner = shown;
+    m_announcements->tellBanner();
 }
 
 void TMainForm::AddPlainLine(const QString &line)

@@ -14,9 +14,10 @@
 
 class AlertController;
 class Announcer;
+class AlertStepKeys;
 class AlertStepper;
-class AttentionRequest;
 class ClickableImage;
+class FindAndSave;
 class FindBar;
 class LogSaving;
 class MessageLog;
@@ -29,6 +30,7 @@ class QPushButton;
 class QTimer;
 class UdpComponent;
 class SenderWatchdog;
+class WindowAnnouncements;
 
 // Where a window's frame goes to stand centred in the screen's available area: its top-left
 // corner never leaves that area, even when the window is larger.
@@ -84,11 +86,11 @@ public:
 
     // Find in the log (Ctrl+F) and Save Log As (Ctrl+S), also from the log's context menu.
     FindBar *findBar();
-    LogSaving *logSaving() const { return m_logSaving; }
+    LogSaving *logSaving() const;
     // What a screen reader is told without the focus moving.
-    Announcer *announcer() const { return m_announcer; }
+    Announcer *announcer() const;
     // F8 and Shift+F8 over the log's alert lines, also from the log's context menu.
-    AlertStepper *alertSteps() const { return m_alertSteps; }
+    AlertStepper *alertSteps() const;
 
     // Moves the keyboard focus to the invisible DummyEdit, so no caret or focus mark shows.
     void parkFocus();
@@ -151,19 +153,15 @@ private:
     bool SaveSettings() const;
     void StoreRestoredSettings();
     void showActivationFailure(const QString &message);
-    void tellBannerChange();
 
     MonitorState m_state;
     std::shared_ptr<Clock> m_clock;
     QFileDialog *m_openDialog = nullptr;
-    FindBar *m_findBar = nullptr;
-    LogSaving *m_logSaving = nullptr;
-    AlertStepper *m_alertSteps = nullptr;
-    AttentionRequest *m_attention = nullptr;
+    FindAndSave *m_findAndSave = nullptr;
+    AlertStepKeys *m_alertStepKeys = nullptr;
     bool m_activated = false;
     bool m_centred = false;
-    Announcer *m_announcer = nullptr;
-    QString m_toldBanner;
+    WindowAnnouncements *m_announcements = nullptr;
     bool m_startFocusedByClick = false; // START took the focus from a click not yet handled
     std::unique_ptr<AlertController> m_alert;
     std::unique_ptr<SenderWatchdog> m_watchdog;
