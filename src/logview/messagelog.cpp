@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -707,41 +706,12 @@ void MessageLog::contextMenuEvent(QContextMenuEvent *event)
 
 void MessageLog::addContextAction(QAction *action)
 {
-    m_contextActions.append(action);
+    m_contextMenu.addAction(action);
 }
 
 void MessageLog::showContextMenu(QPoint globalPos, bool fromKeyboard)
 {
-    QMenu menu(this);
-    QAction *copyAction = menu.addAction(tr("&Copy"), this, [this] { copy(); });
-    copyAction->setShortcut(QKeySequence::Copy);
-    copyAction->setEnabled(hasSelection());
-    QAction *all = menu.addAction(tr("Select All"), this, &MessageLog::selectAll);
-    all->setShortcut(QKeySequence::SelectAll);
-    all->setEnabled(m_store.lineCount() > 0);
-    menu.addSeparator();
-    menu.addAction(tr("Find\u2026"), this, &MessageLog::findRequested)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    menu.addAction(tr("Save Log As\u2026"), this, &MessageLog::saveRequested)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    menu.addSeparator();
-    menu.addAction(tr("Next Alert"), this, &MessageLog::nextAlertRequested)
-        ->setShortcut(QKeySequence(Qt::Key_F8));
-    menu.addAction(tr("Previous Alert"), this, &MessageLog::previousAlertRequested)
-        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
-    if (!m_contextActions.isEmpty()) {
-        menu.addSeparator();
-        menu.addActions(m_contextActions);
-    }
-    if (fromKeyboard) {
-        const QList<QAction *> entries = menu.actions();
-        const auto first = std::find_if(entries.begin(), entries.end(), [](const QAction *a) {
-            return a->isEnabled() && !a->isSeparator();
-        });
-        if (first != entries.end())
-            QTimer::singleShot(0, &menu, [&menu, action = *first] { menu.setActiveAction(action); });
-    }
-    menu.exec(globalPos);
+    m_contextMenu.exec(globalPos, fromKeyboard);
 }
 
 void MessageLog::focusInEvent(QFocusEvent *event)

@@ -2,6 +2,7 @@
 
 #include "log/logreadingwindow.h"
 #include "log/logstore.h"
+#include "logview/logcontextmenu.h"
 
 #include <QAbstractScrollArea>
 #include <QClipboard>
@@ -219,7 +220,7 @@ private:
     bool m_selecting = false;
     qint64 m_announced = 0; // characters a screen reader has been told of
     LogReadingWindow m_reading;
-    QList<QAction *> m_contextActions;
+    LogContextMenu m_contextMenu{*this};
 };
 
 // The log's coloured append, as the reception calls it.
