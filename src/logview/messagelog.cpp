@@ -1,11 +1,9 @@
 #include "logview/messagelog.h"
 
-#include "log/logselectiondata.h"
 #include "logview/loglayout.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -122,14 +120,13 @@ void MessageLog::clear()
     const qint64 removedFrom = std::max(start, told - MostAnnounced);
     const int removedAt = m_reading.offsetOf(m_store, removedFrom);
     const QString removed = announceRemoval ? m_store.text(removedFrom, told) : QString();
-    keepSmallCopiesOnClear();
+    LogSelection::keepSmallCopiesOnClear();
     m_store.clear();
     m_reading.reset();
     m_looks.resize(1);
     dropLayouts();
-    m_anchor = m_cursor = 0;
+    m_selection.reset();
     m_topRow = 0;
-    m_selecting = false;
     m_follow = false;
     if (announceRemoval && !removed.isEmpty()) {
         QAccessibleTextRemoveEvent removal(this, removedAt, removed);
@@ -141,23 +138,6 @@ void MessageLog::clear()
     verticalScrollBar()->setValue(0);
     viewport()->update();
     Q_EMIT linesChanged();
-}
-
-// A copy of a few lines on the clipboard or the selection would otherwise keep every block of
-// the log it shares from being given back by the clear; a copy of most of the log keeps its
-// blocks, which cost less than its text would.
-void MessageLog::keepSmallCopiesOnClear()
-{
-    constexpr qint64 MostBuiltOnClear = 1'000'000;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
-        if (mode == QClipboard::Selection && !clipboard->supportsSelection())
-            continue;
-        // Only a copy this log made and the clipboard still holds is ours to change.
-        const auto *copy = qobject_cast<const LogSelectionData *>(clipboard->mimeData(mode));
-        if (copy && copy->size() <= MostBuiltOnClear)
-            const_cast<LogSelectionData *>(copy)->keepOwnCopy();
-    }
 }
 
 QString MessageLog::text() const
@@ -315,22 +295,20 @@ qint64 MessageLog::positionAt(QPoint point) const
 
 QString MessageLog::selectedText() const
 {
-    return m_store.text(std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
+    return m_selection.text();
 }
 
 void MessageLog::setSelection(qint64 anchor, qint64 cursor, bool tellReaders)
 {
-    const qint64 end = m_store.characterCount();
-    m_anchor = std::clamp<qint64>(anchor, 0, end);
-    m_cursor = std::clamp<qint64>(cursor, 0, end);
+    m_selection.set(anchor, cursor);
     viewport()->update();
     if (tellReaders && QAccessible::isActive()) {
         // In the reader's offsets; a selection outside its text shows as the nearer end.
         const auto reported = [this](qint64 position) {
             return m_reading.offsetOf(m_store, position);
         };
-        QAccessibleTextSelectionEvent changed(this, reported(std::min(m_anchor, m_cursor)),
-                                              reported(std::max(m_anchor, m_cursor)));
+        QAccessibleTextSelectionEvent changed(this, reported(m_selection.from()),
+                                              reported(m_selection.to()));
         QAccessible::updateAccessibility(&changed);
     }
 }
@@ -338,22 +316,12 @@ void MessageLog::setSelection(qint64 anchor, qint64 cursor, bool tellReaders)
 void MessageLog::selectAll()
 {
     setSelection(0, m_store.characterCount());
-    copy(QClipboard::Selection);
+    m_selection.copy(QClipboard::Selection);
 }
 
 void MessageLog::copy() const
 {
-    copy(QClipboard::Clipboard);
-}
-
-void MessageLog::copy(QClipboard::Mode mode) const
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!hasSelection() || (mode == QClipboard::Selection && !clipboard->supportsSelection()))
-        return;
-    auto selection = std::make_unique<LogSelectionData>(
-        m_store.snapshot(), std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
-    clipboard->setMimeData(selection.release(), mode); // the clipboard owns it from here
+    m_selection.copy(QClipboard::Clipboard);
 }
 
 void MessageLog::setMarkSource(MarkSource source)
@@ -550,8 +518,8 @@ void MessageLog::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     painter.fillRect(event->rect(), Qt::white);
     painter.setPen(Qt::black);
-    const qint64 from = std::min(m_anchor, m_cursor);
-    const qint64 to = std::max(m_anchor, m_cursor);
+    const qint64 from = m_selection.from();
+    const qint64 to = m_selection.to();
     const std::vector<Placed> placed = placedLines();
     for (const Placed &p : placed) {
         QList<QTextLayout::FormatRange> selection;
@@ -666,14 +634,14 @@ void MessageLog::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const qint64 at = positionAt(event->position().toPoint());
-    const qint64 anchor = event->modifiers() & Qt::ShiftModifier ? m_anchor : at;
-    m_selecting = true;
+    const qint64 anchor = event->modifiers() & Qt::ShiftModifier ? m_selection.anchor() : at;
+    m_selection.startDrag();
     setSelection(anchor, at);
 }
 
 void MessageLog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_selecting)
+    if (!m_selection.isDragging())
         return;
     QPoint at = event->position().toPoint();
     // Dragging past either edge scrolls the log a line at a time.
@@ -682,15 +650,15 @@ void MessageLog::mouseMoveEvent(QMouseEvent *event)
         bar->setValue(bar->value() - 1);
     else if (at.y() >= viewport()->height())
         bar->setValue(bar->value() + 1);
-    setSelection(m_anchor, positionAt(at));
+    setSelection(m_selection.anchor(), positionAt(at));
 }
 
 void MessageLog::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_selecting)
+    if (event->button() != Qt::LeftButton || !m_selection.isDragging())
         return;
-    m_selecting = false;
-    copy(QClipboard::Selection);
+    m_selection.endDrag();
+    m_selection.copy(QClipboard::Selection);
 }
 
 void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)

@@ -3,9 +3,9 @@
 #include "log/logreadingwindow.h"
 #include "log/logstore.h"
 #include "logview/logcontextmenu.h"
+#include "logview/logselection.h"
 
 #include <QAbstractScrollArea>
-#include <QClipboard>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -105,12 +105,12 @@ public:
     bool isCatchingUp() const { return m_refreshTimer.isActive(); }
 
     // The mouse selection, from and to any character of the log.
-    bool hasSelection() const { return m_anchor != m_cursor; }
+    bool hasSelection() const { return !m_selection.isEmpty(); }
     QString selectedText() const;
     // A selection made for a reader who hears of it otherwise (a step to an alert line, a find)
     // is not told to screen readers: they would say the old selection unselected first.
     void setSelection(qint64 anchor, qint64 cursor, bool tellReaders = true);
-    std::pair<qint64, qint64> selectionRange() const { return {m_anchor, m_cursor}; }
+    std::pair<qint64, qint64> selectionRange() const { return m_selection.range(); }
     void selectAll();
     void copy() const;
 
@@ -190,8 +190,6 @@ private:
     };
 
     void appendLine(const QString &line, LogStore::Look look);
-    void keepSmallCopiesOnClear();
-    void copy(QClipboard::Mode mode) const;
     LogStore::Look lookOf(const Look &look);
     QFont fontOf(const Look &look) const;
     const QTextLayout &layoutOf(qsizetype line) const;
@@ -215,9 +213,7 @@ private:
     MarkSource m_marks;
     int m_topRow = 0;      // rows of the top line scrolled past, when it is taller than the view
     qreal m_wheelRows = 0; // wheel and touchpad steps that have not yet made a whole row
-    qint64 m_anchor = 0;
-    qint64 m_cursor = 0;
-    bool m_selecting = false;
+    LogSelection m_selection{m_store};
     qint64 m_announced = 0; // characters a screen reader has been told of
     LogReadingWindow m_reading;
     LogContextMenu m_contextMenu{*this};
