@@ -17,8 +17,6 @@
 
 namespace {
 
-// Found text in sight that is not the current match: a colour none of the line classes wears.
-const QColor MarkColour(0xC0, 0x00, 0xC0);
 // A full frame at 60 Hz: lines arriving faster than this are shown together.
 constexpr int RefreshMs = 16;
 // Most characters one event tells a screen reader of, so that a flood or a clear of a long log
@@ -219,9 +217,9 @@ void MessageLog::keepLayouts(qsizetype from, qsizetype to) const
     m_layouts = std::move(kept);
 }
 
-std::vector<MessageLog::Placed> MessageLog::placedLines() const
+std::vector<PlacedLine> MessageLog::placedLines() const
 {
-    std::vector<Placed> placed;
+    std::vector<PlacedLine> placed;
     const qreal bottom = viewport()->height();
     // The margin above the text scrolls away with the first line, as in a text document.
     const qsizetype topLine = verticalScrollBar()->value();
@@ -257,7 +255,7 @@ QList<LogRow> MessageLog::rowsOf(qsizetype line) const
 QRect MessageLog::characterRect(qint64 position) const
 {
     const qsizetype line = m_store.lineAt(position);
-    for (const Placed &p : placedLines()) {
+    for (const PlacedLine &p : placedLines()) {
         if (p.line != line)
             continue;
         const int offset = int(position - m_store.lineStart(line));
@@ -272,12 +270,12 @@ QRect MessageLog::characterRect(qint64 position) const
 
 qint64 MessageLog::positionAt(QPoint point) const
 {
-    const std::vector<Placed> placed = placedLines();
+    const std::vector<PlacedLine> placed = placedLines();
     if (placed.empty())
         return m_store.characterCount();
     if (point.y() < placed.front().top)
         return m_store.lineStart(placed.front().line);
-    for (const Placed &p : placed) {
+    for (const PlacedLine &p : placed) {
         const qreal y = point.y() - p.top;
         if (y >= LogLayout::height(*p.layout))
             continue;
@@ -344,11 +342,11 @@ void MessageLog::setHoldView(bool hold)
 std::pair<qint64, qint64> MessageLog::positionsInSight() const
 {
     const qint64 end = m_store.characterCount();
-    const std::vector<Placed> placed = placedLines();
+    const std::vector<PlacedLine> placed = placedLines();
     const qreal room = viewport()->height();
     std::optional<qint64> from;
     qint64 to = end;
-    for (const Placed &p : placed) {
+    for (const PlacedLine &p : placed) {
         const qint64 start = m_store.lineStart(p.line);
         for (int i = 0; i < p.layout->lineCount(); ++i) {
             const QTextLine row = p.layout->lineAt(i);
@@ -402,7 +400,7 @@ void MessageLog::showPosition(qint64 position)
         height = LogLayout::height(layout);
     }
     const qreal room = viewport()->height();
-    for (const Placed &p : placedLines()) {
+    for (const PlacedLine &p : placedLines()) {
         const qreal top = p.top + rowY;
         if (p.line == line && top >= 0 && top + rowHeight <= room &&
             (height > room || (p.top >= 0 && p.top + height <= room)))
@@ -516,58 +514,7 @@ void MessageLog::tellReadingMove(const LogReadingWindow::Move &move, bool placed
 void MessageLog::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), Qt::white);
-    painter.setPen(Qt::black);
-    const qint64 from = m_selection.from();
-    const qint64 to = m_selection.to();
-    const std::vector<Placed> placed = placedLines();
-    for (const Placed &p : placed) {
-        QList<QTextLayout::FormatRange> selection;
-        const qint64 start = m_store.lineStart(p.line);
-        const qint64 end = start + m_store.length(p.line);
-        if (from < end && to > start) {
-            QTextLayout::FormatRange range;
-            range.start = int(std::max(from, start) - start);
-            range.length = int(std::min(to, end) - start) - range.start;
-            range.format.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
-            range.format.setForeground(
-                palette().brush(QPalette::Active, QPalette::HighlightedText));
-            selection.append(range);
-        }
-        p.layout->draw(&painter, QPointF(LogLayout::Margin, p.top), selection,
-                       QRectF(event->rect()));
-    }
-    if (m_marks && !placed.empty())
-        paintMarks(painter, placed);
-}
-
-// A frame around each mark: the line's own background, its class colour, shows through.
-void MessageLog::paintMarks(QPainter &painter, const std::vector<Placed> &placed) const
-{
-    const qint64 first = m_store.lineStart(placed.front().line);
-    const qint64 last = m_store.lineStart(placed.back().line + 1);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(MarkColour, 2));
-    for (const auto &[from, to] : m_marks(first, last)) {
-        for (const Placed &p : placed) {
-            const qint64 start = m_store.lineStart(p.line);
-            const qint64 end = start + m_store.length(p.line);
-            if (from >= end || to <= start)
-                continue;
-            const int a = int(std::max(from, start) - start);
-            const int b = int(std::min(to, end) - start);
-            for (int i = 0; i < p.layout->lineCount(); ++i) {
-                const QTextLine row = p.layout->lineAt(i);
-                const int rowA = std::max(a, row.textStart());
-                const int rowB = std::min(b, row.textStart() + row.textLength());
-                if (rowA >= rowB)
-                    continue;
-                const qreal x = LogLayout::Margin + row.cursorToX(rowA);
-                const qreal w = row.cursorToX(rowB) - row.cursorToX(rowA);
-                painter.drawRect(QRectF(x, p.top + row.y(), w, row.height()).adjusted(0, 1, 0, -1));
-            }
-        }
-    }
+    m_painter.paint(painter, event->rect(), placedLines(), m_selection, palette(), m_marks);
 }
 
 void MessageLog::resizeEvent(QResizeEvent *event)

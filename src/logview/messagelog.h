@@ -3,6 +3,7 @@
 #include "log/logreadingwindow.h"
 #include "log/logstore.h"
 #include "logview/logcontextmenu.h"
+#include "logview/logpainter.h"
 #include "logview/logselection.h"
 
 #include <QAbstractScrollArea>
@@ -18,7 +19,6 @@
 #include <vector>
 
 class QAction;
-class QPainter;
 class QTextLayout;
 
 // What one character of the log carries, read back independently of the widget behind the log.
@@ -123,7 +123,7 @@ public:
     void keepReadable(qint64 position);
     // Ranges [start, end) to mark among the lines in sight, asked for at each paint with the
     // range of positions in sight; no source, no marks.
-    using MarkSource = std::function<std::vector<std::pair<qint64, qint64>>(qint64, qint64)>;
+    using MarkSource = LogMarkSource;
     void setMarkSource(MarkSource source);
     // While held, new lines do not move the view; once let go, the view returns to the newest
     // line at once and follows it again.
@@ -181,13 +181,6 @@ private:
         qint16 pointSize = 0;
         friend bool operator==(const Look &, const Look &) = default;
     };
-    // A line in sight: its index, the top of its first row in the viewport, its rows.
-    struct Placed
-    {
-        qsizetype line;
-        qreal top;
-        const QTextLayout *layout;
-    };
 
     void appendLine(const QString &line, LogStore::Look look);
     LogStore::Look lookOf(const Look &look);
@@ -196,13 +189,12 @@ private:
     void dropLayouts();
     // Drops the layouts of lines outside [from, to) once more are kept than the bounds allow.
     void keepLayouts(qsizetype from, qsizetype to) const;
-    std::vector<Placed> placedLines() const;
+    std::vector<PlacedLine> placedLines() const;
     qreal textWidth() const;
     void refresh();
     void updateScrollRange();
     void announceNewText();
     void tellReadingMove(const LogReadingWindow::Move &move, bool placedAfresh);
-    void paintMarks(QPainter &painter, const std::vector<Placed> &placed) const;
 
     LogStore m_store;
     std::vector<Look> m_looks;
@@ -211,6 +203,7 @@ private:
     bool m_follow = false;
     bool m_holdView = false;
     MarkSource m_marks;
+    LogPainter m_painter{m_store};
     int m_topRow = 0;      // rows of the top line scrolled past, when it is taller than the view
     qreal m_wheelRows = 0; // wheel and touchpad steps that have not yet made a whole row
     LogSelection m_selection{m_store};
