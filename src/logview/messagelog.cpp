@@ -1,6 +1,7 @@
 #include "logview/messagelog.h"
 
 #include "logview/loglayout.h"
+#include "logview/logscrollbar.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -49,11 +50,17 @@ QChar visibleBreak(QChar c)
     }
 }
 
-QString oneRow(QString line)
+// A line without such characters, nearly every line, is passed on without a copy.
+QString oneRow(const QString &line)
 {
-    for (QChar &c : line)
-        c = visibleBreak(c);
-    return line;
+    const auto breaks = [](QChar c) { return visibleBreak(c) != c; };
+    const auto first = std::find_if(line.cbegin(), line.cend(), breaks);
+    if (first == line.cend())
+        return line;
+    QString shown = line;
+    for (auto c = shown.begin() + (first - line.cbegin()); c != shown.end(); ++c)
+        *c = visibleBreak(*c);
+    return shown;
 }
 
 } // namespace
@@ -61,6 +68,7 @@ QString oneRow(QString line)
 MessageLog::MessageLog(QWidget *parent) : QAbstractScrollArea(parent)
 {
     m_looks.push_back({});
+    setVerticalScrollBar(new LogScrollBar(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -131,6 +139,7 @@ void MessageLog::clear()
         QAccessible::updateAccessibility(&removal);
     }
     m_announced = 0;
+    m_refreshedLines = 0;
     m_refreshTimer.stop();
     updateScrollRange();
     verticalScrollBar()->setValue(0);
@@ -441,15 +450,36 @@ QRect MessageLog::bottomCoverRect() const
 
 void MessageLog::refresh()
 {
+    const qsizetype firstNew = std::min(m_refreshedLines, m_store.lineCount());
+    m_refreshedLines = m_store.lineCount();
     updateScrollRange();
     if (m_follow && !m_holdView) {
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        QScrollBar *bar = verticalScrollBar();
+        if (m_topRow > 0 && bar->value() == bar->maximum())
+            viewport()->update(); // only the rows of a tall top line move
+        bar->setValue(bar->maximum());
         m_topRow = 0;
     }
     if (!m_holdView)
         m_follow = false;
-    viewport()->update();
+    updateLinesFrom(firstNew);
     announceNewText();
+}
+
+// The lines before the new ones keep their pixels where they stand, or where the scroll moved
+// them: only the new lines in sight are painted, and the white below them.
+void MessageLog::updateLinesFrom(qsizetype line)
+{
+    const std::vector<PlacedLine> placed = placedLines();
+    const auto first = std::find_if(placed.begin(), placed.end(),
+                                    [line](const PlacedLine &p) { return p.line >= line; });
+    if (first == placed.end()) {
+        if (placed.empty())
+            viewport()->update(); // an empty log is white
+        return;
+    }
+    const int top = first == placed.begin() ? 0 : std::max(0, int(std::floor(first->top)));
+    viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
 }
 
 // The range ends at the first line from which the rest of the log fits in the view, so that
@@ -528,10 +558,40 @@ void MessageLog::resizeEvent(QResizeEvent *event)
         bar->setValue(bar->maximum());
 }
 
-void MessageLog::scrollContentsBy(int, int)
+void MessageLog::scrollContentsBy(int, int dy)
 {
+    const bool wholeLines = m_topRow == 0;
     m_topRow = 0;
-    viewport()->update();
+    const qsizetype to = verticalScrollBar()->value();
+    const std::optional<int> pixels = wholeLines ? pixelsMoved(to + dy, to) : std::nullopt;
+    if (pixels)
+        viewport()->scroll(0, *pixels);
+    else
+        viewport()->update();
+}
+
+// How far the lines move in the viewport when the top line changes from one to the other: the
+// height of the lines scrolled over, and the margin above the first line. Nothing when the
+// picture is better painted afresh: the move is as tall as the view, or not a whole number of
+// pixels, so that the pixels moved would not be the ones painted.
+std::optional<int> MessageLog::pixelsMoved(qsizetype from, qsizetype to) const
+{
+    if (from == to)
+        return 0;
+    const qsizetype low = std::min(from, to);
+    const qsizetype high = std::max(from, to);
+    if (low < 0 || high > m_store.lineCount())
+        return std::nullopt;
+    const qreal room = viewport()->height();
+    qreal moved = low == 0 ? LogLayout::Margin : 0;
+    for (qsizetype line = low; line < high; ++line) {
+        moved += LogLayout::height(layoutOf(line));
+        if (moved >= room)
+            return std::nullopt;
+    }
+    if (std::abs(moved - std::round(moved)) > 1e-3)
+        return std::nullopt;
+    return int(std::lround(from < to ? -moved : moved));
 }
 
 // The scroll bar moves by whole lines; a line taller than the view (a whole datagram's text)

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -192,6 +193,8 @@ private:
     std::vector<PlacedLine> placedLines() const;
     qreal textWidth() const;
     void refresh();
+    void updateLinesFrom(qsizetype line);
+    std::optional<int> pixelsMoved(qsizetype from, qsizetype to) const;
     void updateScrollRange();
     void announceNewText();
     void tellReadingMove(const LogReadingWindow::Move &move, bool placedAfresh);
@@ -201,6 +204,7 @@ private:
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     QTimer m_refreshTimer;
     bool m_follow = false;
+    qsizetype m_refreshedLines = 0; // lines the view had caught up with at its last refresh
     bool m_holdView = false;
     MarkSource m_marks;
     LogPainter m_painter{m_store};
