@@ -85,6 +85,17 @@ dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/bus" > dbu
 helpers+=($!)
 bus="unix:path=$work/bus"
 wait_for test -S "$work/bus" || fail "the session bus did not start"
+# Qt's bridge turns accessibility on only when it finds the AT-SPI bus already running, as a
+# desktop with a screen reader has it: asking for its address starts it.
+a11y_bus_up() {
+    DBUS_SESSION_BUS_ADDRESS=$bus dbus-send --session --print-reply --dest=org.a11y.Bus \
+        /org/a11y/bus org.a11y.Bus.GetAddress > /dev/null 2>&1
+}
+if [[ " ${states[*]} " == *" on "* ]]; then
+    command -v dbus-send > /dev/null && [ -x /usr/libexec/at-spi-bus-launcher ] ||
+        fail "accessibility on needs dbus-send and the AT-SPI bus (at-spi2-core)"
+    wait_for a11y_bus_up || fail "the AT-SPI bus did not start"
+fi
 
 ticks_per_second=$(getconf CLK_TCK)
 # cpu_ticks: the program's user and system time so far, in clock ticks.
