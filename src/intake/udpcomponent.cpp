@@ -30,7 +30,11 @@ UdpComponent::UdpComponent(QObject *parent) : QObject(parent)
 {
     m_rest.setSingleShot(true);
     m_rest.setInterval(0);
-    connect(&m_rest, &QTimer::timeout, this, &UdpComponent::handOut);
+    // By then the notifier may have handed out the rest already.
+    connect(&m_rest, &QTimer::timeout, this, [this] {
+        if (m_next < m_taken)
+            handOut();
+    });
 }
 
 UdpComponent::~UdpComponent()

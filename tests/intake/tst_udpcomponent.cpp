@@ -195,14 +195,20 @@ void TestUdpComponent::burst_manyBatches_everyDatagramInOrder()
     const quint16 port = loopback::freePort();
     UdpComponent udp;
     QVERIFY(udp.listen(port, QStringLiteral("127.0.0.1")));
+    // On a shared machine another program may send to a port it used before this test took it:
+    // only this test's own datagrams count.
+    const QByteArray mark = "burst-" + QByteArray::number(QCoreApplication::applicationPid()) + '-';
     QList<QByteArray> got;
-    connect(&udp, &UdpComponent::received, this,
-            [&got](UdpComponent *socket) { got << socket->readDatagram(); });
+    connect(&udp, &UdpComponent::received, this, [&got, &mark](UdpComponent *socket) {
+        const QByteArray datagram = socket->readDatagram();
+        if (datagram.startsWith(mark))
+            got << datagram;
+    });
     // Several batches' worth, all waiting before the first is taken; few enough for the
     // smallest receive buffer a system grants.
     QList<QByteArray> sent;
     for (int i = 0; i < 7 * UdpComponent::BatchSize - 3; ++i)
-        sent << QByteArray::number(i) + QByteArray(i % 50, 'x');
+        sent << mark + QByteArray::number(i) + QByteArray(i % 50, 'x');
     for (const QByteArray &datagram : sent)
         QVERIFY(loopback::send(port, datagram));
     QTRY_COMPARE_WITH_TIMEOUT(got.size(), sent.size(), 10000);
