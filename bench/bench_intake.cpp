@@ -2,6 +2,8 @@
 //   - how many datagrams per second a bare blocking recvfrom loop takes off a loopback socket,
 //   - how many per second the monitor turns from datagram into coloured log line, sustained,
 //   - the ratio of the two,
+//   - how many per second the monitor logs from a socket filled before it reads, as the bare
+//     loop's is, and its share of the bare loop's rate,
 //   - how many datagrams of a 10,000-datagram burst the monitor logs.
 // Run: build/bench/bench-intake   (headless; uses the offscreen platform unless told otherwise)
 #include "app/mainform.h"
@@ -189,6 +191,32 @@ double sustainedRate(const std::vector<QByteArray> &records, int *logged)
     return double(monitor.lines()) / seconds;
 }
 
+// The monitor's socket is filled while its event loop does not run, then the loop runs until
+// every datagram is a line: the same task as the bare loop's, with the monitor's whole path.
+double prefilledRate(const std::vector<QByteArray> &records, int *logged)
+{
+    ListeningMonitor monitor;
+    runUntil(
+        monitor, [] { return false; }, 50); // the window settles after START
+    const int before = monitor.lines();
+    int sent = 0;
+    {
+        Sender sender(monitor.port);
+        for (int i = 0; i < BareFill; ++i)
+            sent += sender.send(records[std::size_t(i) % records.size()]) ? 1 : 0;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    runUntil(
+        monitor, [&] { return monitor.lines() - before >= sent; }, BurstQuietMs);
+    const qint64 lastLine = clock.nsecsElapsed();
+    *logged = monitor.lines() - before;
+    // A run cut short by a lost datagram ends on the quiet period, which is not reading time.
+    const double seconds =
+        double(*logged >= sent ? lastLine : lastLine - qint64(BurstQuietMs) * 1'000'000) / 1e9;
+    return double(*logged) / seconds;
+}
+
 // All datagrams sent as fast as the sender can, the monitor taking them as they come.
 int burstLogged(const std::vector<QByteArray> &records, double *sendSeconds)
 {
@@ -258,6 +286,13 @@ int main(int argc, char *argv[])
         sustained.push_back(sustainedRate(records, &logged));
         leastLogged = std::min(leastLogged, logged);
     }
+    std::vector<double> prefilled;
+    int leastPrefilled = BareFill;
+    for (int run = 0; run < Runs; ++run) {
+        int logged = 0;
+        prefilled.push_back(prefilledRate(records, &logged));
+        leastPrefilled = std::min(leastPrefilled, logged);
+    }
     std::vector<double> bursts, burstSend;
     for (int run = 0; run < Runs; ++run) {
         double sendSeconds = 0;
@@ -274,6 +309,9 @@ int main(int argc, char *argv[])
                 "fewest logged in a run: %d of %d)\n",
                 sustainedMedian, Runs, SustainedCount, leastLogged, SustainedCount);
     std::printf("ratio bare / monitor:      %9.1f\n", bareMedian / sustainedMedian);
+    std::printf("monitor, pre-filled socket: %8.0f datagrams/s (median of %d runs, each logging a "
+                "socket filled with up to %d; fewest logged: %d), %.2f of the bare loop's\n",
+                median(prefilled), Runs, BareFill, leastPrefilled, median(prefilled) / bareMedian);
     std::printf("burst of %d datagrams:  %9.0f logged (median of %d runs; runs:", BurstCount,
                 median(bursts), Runs);
     for (double logged : bursts)

@@ -26,7 +26,16 @@ QString SocketErrorText(const char *what, int errorNumber)
            QStringLiteral("]: ") + QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-UdpComponent::UdpComponent(QObject *parent) : QObject(parent) {}
+UdpComponent::UdpComponent(QObject *parent) : QObject(parent)
+{
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(0);
+    // By then the notifier may have handed out the rest already.
+    connect(&m_rest, &QTimer::timeout, this, [this] {
+        if (m_next < m_taken)
+            handOut();
+    });
+}
 
 UdpComponent::~UdpComponent()
 {
@@ -60,8 +69,16 @@ bool UdpComponent::listen(quint16 port, const QString &address)
 
     m_socket = socket;
     ++m_generation;
-    if (m_buffer.size() != ReadBufferSize)
-        m_buffer.resize(ReadBufferSize);
+    constexpr qsizetype BatchBytes = qsizetype(BatchSize) * BatchSlotSize;
+    if (m_buffer.size() != BatchBytes) {
+        m_buffer.resize(BatchBytes);
+        for (int i = 0; i < BatchSize; ++i) {
+            m_slots[i] = {m_buffer.data() + qsizetype(i) * BatchSlotSize, BatchSlotSize};
+            m_headers[i].msg_hdr.msg_iov = &m_slots[i];
+            m_headers[i].msg_hdr.msg_iovlen = 1;
+        }
+    }
+    dropBatch();
     m_notifier = new QSocketNotifier(qintptr(socket), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &UdpComponent::onReadable);
     return true;
@@ -89,6 +106,8 @@ void UdpComponent::disconnectSocket(bool)
     ::close(m_socket);
     m_socket = -1;
     ++m_generation;
+    dropBatch();
+    m_rest.stop();
 }
 
 quint16 UdpComponent::localPort() const
@@ -104,7 +123,13 @@ quint16 UdpComponent::localPort() const
 
 void UdpComponent::onReadable()
 {
-    if (m_socket < 0 || sender() != m_notifier)
+    if (sender() == m_notifier)
+        handOut();
+}
+
+void UdpComponent::handOut()
+{
+    if (m_socket < 0)
         return;
     // Datagrams already waiting are handed out one event each without going back to the event
     // loop in between, so a burst costs one repaint of the window instead of one per datagram.
@@ -120,7 +145,9 @@ void UdpComponent::onReadable()
         // without end; each event stands for one datagram, so it is taken here instead.
         if (!m_readDuringEvent)
             readDatagram();
-    } while (budget.elapsed() < BatchBudgetMs && datagramWaiting());
+    } while (budget.elapsed() < BatchBudgetMs && (m_next < m_taken || datagramWaiting()));
+    if (m_next < m_taken)
+        m_rest.start();
 }
 
 bool UdpComponent::datagramWaiting() const
@@ -129,23 +156,33 @@ bool UdpComponent::datagramWaiting() const
     return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
 }
 
+bool UdpComponent::takeBatch()
+{
+    dropBatch();
+    const int count = ::recvmmsg(m_socket, m_headers.data(), BatchSize, MSG_DONTWAIT, nullptr);
+    if (count > 0) {
+        m_taken = count;
+        return true;
+    }
+    const int errorNumber = errno;
+    if (errorNumber != EAGAIN && errorNumber != EWOULDBLOCK && errorNumber != EINTR)
+        Q_EMIT error(SocketErrorText(GetStep, errorNumber), this);
+    return false;
+}
+
 QByteArray UdpComponent::readDatagram()
 {
     if (m_socket < 0)
         return {};
     m_readDuringEvent = true;
-    const ssize_t count =
-        ::recvfrom(m_socket, m_buffer.data(), ReadBufferSize, 0, nullptr, nullptr);
-    if (count > 0)
-        return QByteArray(m_buffer.constData(), count);
-    if (count == 0) {
-        // The socket stays open: anyone on the network can send an empty datagram, and that
-        // must not end the listening.
-        Q_EMIT error(EmptyDatagramText, this);
+    if (m_next == m_taken && !takeBatch())
         return {};
-    }
-    const int errorNumber = errno;
-    if (errorNumber != EAGAIN && errorNumber != EWOULDBLOCK && errorNumber != EINTR)
-        Q_EMIT error(SocketErrorText(GetStep, errorNumber), this);
+    const int slot = m_next++;
+    const qsizetype count = qsizetype(m_headers[slot].msg_len);
+    if (count > 0)
+        return QByteArray(m_buffer.constData() + qsizetype(slot) * BatchSlotSize, count);
+    // The socket stays open: anyone on the network can send an empty datagram, and that must not
+    // end the listening.
+    Q_EMIT error(EmptyDatagramText, this);
     return {};
 }

@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+#include <array>
 
 class QSocketNotifier;
 
@@ -17,6 +22,10 @@ class UdpComponent : public QObject
 public:
     // Larger than any UDP datagram, so no datagram is ever cut.
     static constexpr int ReadBufferSize = 262'144;
+    // Datagrams taken off the socket with one call: a burst costs the system a call per batch
+    // instead of one per datagram. Each has room for the largest datagram IPv4 carries.
+    static constexpr int BatchSize = 32;
+    static constexpr int BatchSlotSize = 65'536;
     // How long one wake-up of the event loop may go on handing out datagrams that are already
     // waiting before the window gets its turn to paint and take input again.
     static constexpr int BatchBudgetMs = 10;
@@ -47,13 +56,24 @@ Q_SIGNALS:
 
 private:
     void onReadable();
+    void handOut();
     bool failListen(const char *step, int errorNumber, int socket);
     bool datagramWaiting() const;
+    // Takes the datagrams waiting, up to a batch; false when none was taken.
+    bool takeBatch();
+    void dropBatch() { m_next = m_taken = 0; }
 
     int m_socket = -1;
     quint64 m_generation = 0; // changes with every listen and disconnect
     QSocketNotifier *m_notifier = nullptr;
-    QByteArray m_buffer;
+    QByteArray m_buffer; // the batch's slots, one after the other
+    std::array<mmsghdr, BatchSize> m_headers{};
+    std::array<iovec, BatchSize> m_slots{};
+    int m_taken = 0; // datagrams in the batch
+    int m_next = 0;  // the first of them not yet handed out
+    // Hands out the rest of a batch that a wake-up's budget left: the socket may be empty, and
+    // its notifier silent, while they wait.
+    QTimer m_rest;
     bool m_readDuringEvent = false;
 };
 

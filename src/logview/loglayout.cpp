@@ -21,6 +21,8 @@ std::unique_ptr<QTextLayout> layOut(const QString &text, const QFont &font, qrea
     option.setWrapMode(longLine ? QTextOption::WrapAnywhere
                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
+    // The glyphs are kept with the layout: without them every paint of the line shapes it again.
+    layout->setCacheEnabled(true);
     QTextLayout::FormatRange look;
     if (foreground.isValid())
         look.format.setForeground(foreground);

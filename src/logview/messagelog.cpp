@@ -1,13 +1,11 @@
 #include "logview/messagelog.h"
 
-#include "log/logselectiondata.h"
 #include "logview/loglayout.h"
+#include "logview/logscrollbar.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -20,8 +18,6 @@
 
 namespace {
 
-// Found text in sight that is not the current match: a colour none of the line classes wears.
-const QColor MarkColour(0xC0, 0x00, 0xC0);
 // A full frame at 60 Hz: lines arriving faster than this are shown together.
 constexpr int RefreshMs = 16;
 // Most characters one event tells a screen reader of, so that a flood or a clear of a long log
@@ -54,11 +50,17 @@ QChar visibleBreak(QChar c)
     }
 }
 
-QString oneRow(QString line)
+// A line without such characters, nearly every line, is passed on without a copy.
+QString oneRow(const QString &line)
 {
-    for (QChar &c : line)
-        c = visibleBreak(c);
-    return line;
+    const auto breaks = [](QChar c) { return visibleBreak(c) != c; };
+    const auto first = std::find_if(line.cbegin(), line.cend(), breaks);
+    if (first == line.cend())
+        return line;
+    QString shown = line;
+    for (auto c = shown.begin() + (first - line.cbegin()); c != shown.end(); ++c)
+        *c = visibleBreak(*c);
+    return shown;
 }
 
 } // namespace
@@ -66,6 +68,7 @@ QString oneRow(QString line)
 MessageLog::MessageLog(QWidget *parent) : QAbstractScrollArea(parent)
 {
     m_looks.push_back({});
+    setVerticalScrollBar(new LogScrollBar(this));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -123,42 +126,25 @@ void MessageLog::clear()
     const qint64 removedFrom = std::max(start, told - MostAnnounced);
     const int removedAt = m_reading.offsetOf(m_store, removedFrom);
     const QString removed = announceRemoval ? m_store.text(removedFrom, told) : QString();
-    keepSmallCopiesOnClear();
+    LogSelection::keepSmallCopiesOnClear();
     m_store.clear();
     m_reading.reset();
     m_looks.resize(1);
     dropLayouts();
-    m_anchor = m_cursor = 0;
+    m_selection.reset();
     m_topRow = 0;
-    m_selecting = false;
     m_follow = false;
     if (announceRemoval && !removed.isEmpty()) {
         QAccessibleTextRemoveEvent removal(this, removedAt, removed);
         QAccessible::updateAccessibility(&removal);
     }
     m_announced = 0;
+    m_refreshedLines = 0;
     m_refreshTimer.stop();
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
     Q_EMIT linesChanged();
-}
-
-// A copy of a few lines on the clipboard or the selection would otherwise keep every block of
-// the log it shares from being given back by the clear; a copy of most of the log keeps its
-// blocks, which cost less than its text would.
-void MessageLog::keepSmallCopiesOnClear()
-{
-    constexpr qint64 MostBuiltOnClear = 1'000'000;
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
-        if (mode == QClipboard::Selection && !clipboard->supportsSelection())
-            continue;
-        // Only a copy this log made and the clipboard still holds is ours to change.
-        const auto *copy = qobject_cast<const LogSelectionData *>(clipboard->mimeData(mode));
-        if (copy && copy->size() <= MostBuiltOnClear)
-            const_cast<LogSelectionData *>(copy)->keepOwnCopy();
-    }
 }
 
 QString MessageLog::text() const
@@ -240,9 +226,9 @@ void MessageLog::keepLayouts(qsizetype from, qsizetype to) const
     m_layouts = std::move(kept);
 }
 
-std::vector<MessageLog::Placed> MessageLog::placedLines() const
+std::vector<PlacedLine> MessageLog::placedLines() const
 {
-    std::vector<Placed> placed;
+    std::vector<PlacedLine> placed;
     const qreal bottom = viewport()->height();
     // The margin above the text scrolls away with the first line, as in a text document.
     const qsizetype topLine = verticalScrollBar()->value();
@@ -278,7 +264,7 @@ QList<LogRow> MessageLog::rowsOf(qsizetype line) const
 QRect MessageLog::characterRect(qint64 position) const
 {
     const qsizetype line = m_store.lineAt(position);
-    for (const Placed &p : placedLines()) {
+    for (const PlacedLine &p : placedLines()) {
         if (p.line != line)
             continue;
         const int offset = int(position - m_store.lineStart(line));
@@ -293,12 +279,12 @@ QRect MessageLog::characterRect(qint64 position) const
 
 qint64 MessageLog::positionAt(QPoint point) const
 {
-    const std::vector<Placed> placed = placedLines();
+    const std::vector<PlacedLine> placed = placedLines();
     if (placed.empty())
         return m_store.characterCount();
     if (point.y() < placed.front().top)
         return m_store.lineStart(placed.front().line);
-    for (const Placed &p : placed) {
+    for (const PlacedLine &p : placed) {
         const qreal y = point.y() - p.top;
         if (y >= LogLayout::height(*p.layout))
             continue;
@@ -316,22 +302,20 @@ qint64 MessageLog::positionAt(QPoint point) const
 
 QString MessageLog::selectedText() const
 {
-    return m_store.text(std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
+    return m_selection.text();
 }
 
 void MessageLog::setSelection(qint64 anchor, qint64 cursor, bool tellReaders)
 {
-    const qint64 end = m_store.characterCount();
-    m_anchor = std::clamp<qint64>(anchor, 0, end);
-    m_cursor = std::clamp<qint64>(cursor, 0, end);
+    m_selection.set(anchor, cursor);
     viewport()->update();
     if (tellReaders && QAccessible::isActive()) {
         // In the reader's offsets; a selection outside its text shows as the nearer end.
         const auto reported = [this](qint64 position) {
             return m_reading.offsetOf(m_store, position);
         };
-        QAccessibleTextSelectionEvent changed(this, reported(std::min(m_anchor, m_cursor)),
-                                              reported(std::max(m_anchor, m_cursor)));
+        QAccessibleTextSelectionEvent changed(this, reported(m_selection.from()),
+                                              reported(m_selection.to()));
         QAccessible::updateAccessibility(&changed);
     }
 }
@@ -339,22 +323,12 @@ void MessageLog::setSelection(qint64 anchor, qint64 cursor, bool tellReaders)
 void MessageLog::selectAll()
 {
     setSelection(0, m_store.characterCount());
-    copy(QClipboard::Selection);
+    m_selection.copy(QClipboard::Selection);
 }
 
 void MessageLog::copy() const
 {
-    copy(QClipboard::Clipboard);
-}
-
-void MessageLog::copy(QClipboard::Mode mode) const
-{
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!hasSelection() || (mode == QClipboard::Selection && !clipboard->supportsSelection()))
-        return;
-    auto selection = std::make_unique<LogSelectionData>(
-        m_store.snapshot(), std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor));
-    clipboard->setMimeData(selection.release(), mode); // the clipboard owns it from here
+    m_selection.copy(QClipboard::Clipboard);
 }
 
 void MessageLog::setMarkSource(MarkSource source)
@@ -377,11 +351,11 @@ void MessageLog::setHoldView(bool hold)
 std::pair<qint64, qint64> MessageLog::positionsInSight() const
 {
     const qint64 end = m_store.characterCount();
-    const std::vector<Placed> placed = placedLines();
+    const std::vector<PlacedLine> placed = placedLines();
     const qreal room = viewport()->height();
     std::optional<qint64> from;
     qint64 to = end;
-    for (const Placed &p : placed) {
+    for (const PlacedLine &p : placed) {
         const qint64 start = m_store.lineStart(p.line);
         for (int i = 0; i < p.layout->lineCount(); ++i) {
             const QTextLine row = p.layout->lineAt(i);
@@ -435,7 +409,7 @@ void MessageLog::showPosition(qint64 position)
         height = LogLayout::height(layout);
     }
     const qreal room = viewport()->height();
-    for (const Placed &p : placedLines()) {
+    for (const PlacedLine &p : placedLines()) {
         const qreal top = p.top + rowY;
         if (p.line == line && top >= 0 && top + rowHeight <= room &&
             (height > room || (p.top >= 0 && p.top + height <= room)))
@@ -476,15 +450,36 @@ QRect MessageLog::bottomCoverRect() const
 
 void MessageLog::refresh()
 {
+    const qsizetype firstNew = std::min(m_refreshedLines, m_store.lineCount());
+    m_refreshedLines = m_store.lineCount();
     updateScrollRange();
     if (m_follow && !m_holdView) {
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        QScrollBar *bar = verticalScrollBar();
+        if (m_topRow > 0 && bar->value() == bar->maximum())
+            viewport()->update(); // only the rows of a tall top line move
+        bar->setValue(bar->maximum());
         m_topRow = 0;
     }
     if (!m_holdView)
         m_follow = false;
-    viewport()->update();
+    updateLinesFrom(firstNew);
     announceNewText();
+}
+
+// The lines before the new ones keep their pixels where they stand, or where the scroll moved
+// them: only the new lines in sight are painted, and the white below them.
+void MessageLog::updateLinesFrom(qsizetype line)
+{
+    const std::vector<PlacedLine> placed = placedLines();
+    const auto first = std::find_if(placed.begin(), placed.end(),
+                                    [line](const PlacedLine &p) { return p.line >= line; });
+    if (first == placed.end()) {
+        if (placed.empty())
+            viewport()->update(); // an empty log is white
+        return;
+    }
+    const int top = first == placed.begin() ? 0 : std::max(0, int(std::floor(first->top)));
+    viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
 }
 
 // The range ends at the first line from which the rest of the log fits in the view, so that
@@ -549,58 +544,7 @@ void MessageLog::tellReadingMove(const LogReadingWindow::Move &move, bool placed
 void MessageLog::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    painter.fillRect(event->rect(), Qt::white);
-    painter.setPen(Qt::black);
-    const qint64 from = std::min(m_anchor, m_cursor);
-    const qint64 to = std::max(m_anchor, m_cursor);
-    const std::vector<Placed> placed = placedLines();
-    for (const Placed &p : placed) {
-        QList<QTextLayout::FormatRange> selection;
-        const qint64 start = m_store.lineStart(p.line);
-        const qint64 end = start + m_store.length(p.line);
-        if (from < end && to > start) {
-            QTextLayout::FormatRange range;
-            range.start = int(std::max(from, start) - start);
-            range.length = int(std::min(to, end) - start) - range.start;
-            range.format.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
-            range.format.setForeground(
-                palette().brush(QPalette::Active, QPalette::HighlightedText));
-            selection.append(range);
-        }
-        p.layout->draw(&painter, QPointF(LogLayout::Margin, p.top), selection,
-                       QRectF(event->rect()));
-    }
-    if (m_marks && !placed.empty())
-        paintMarks(painter, placed);
-}
-
-// A frame around each mark: the line's own background, its class colour, shows through.
-void MessageLog::paintMarks(QPainter &painter, const std::vector<Placed> &placed) const
-{
-    const qint64 first = m_store.lineStart(placed.front().line);
-    const qint64 last = m_store.lineStart(placed.back().line + 1);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(MarkColour, 2));
-    for (const auto &[from, to] : m_marks(first, last)) {
-        for (const Placed &p : placed) {
-            const qint64 start = m_store.lineStart(p.line);
-            const qint64 end = start + m_store.length(p.line);
-            if (from >= end || to <= start)
-                continue;
-            const int a = int(std::max(from, start) - start);
-            const int b = int(std::min(to, end) - start);
-            for (int i = 0; i < p.layout->lineCount(); ++i) {
-                const QTextLine row = p.layout->lineAt(i);
-                const int rowA = std::max(a, row.textStart());
-                const int rowB = std::min(b, row.textStart() + row.textLength());
-                if (rowA >= rowB)
-                    continue;
-                const qreal x = LogLayout::Margin + row.cursorToX(rowA);
-                const qreal w = row.cursorToX(rowB) - row.cursorToX(rowA);
-                painter.drawRect(QRectF(x, p.top + row.y(), w, row.height()).adjusted(0, 1, 0, -1));
-            }
-        }
-    }
+    m_painter.paint(painter, event->rect(), placedLines(), m_selection, palette(), m_marks);
 }
 
 void MessageLog::resizeEvent(QResizeEvent *event)
@@ -614,10 +558,40 @@ void MessageLog::resizeEvent(QResizeEvent *event)
         bar->setValue(bar->maximum());
 }
 
-void MessageLog::scrollContentsBy(int, int)
+void MessageLog::scrollContentsBy(int, int dy)
 {
+    const bool wholeLines = m_topRow == 0;
     m_topRow = 0;
-    viewport()->update();
+    const qsizetype to = verticalScrollBar()->value();
+    const std::optional<int> pixels = wholeLines ? pixelsMoved(to + dy, to) : std::nullopt;
+    if (pixels)
+        viewport()->scroll(0, *pixels);
+    else
+        viewport()->update();
+}
+
+// How far the lines move in the viewport when the top line changes from one to the other: the
+// height of the lines scrolled over, and the margin above the first line. Nothing when the
+// picture is better painted afresh: the move is as tall as the view, or not a whole number of
+// pixels, so that the pixels moved would not be the ones painted.
+std::optional<int> MessageLog::pixelsMoved(qsizetype from, qsizetype to) const
+{
+    if (from == to)
+        return 0;
+    const qsizetype low = std::min(from, to);
+    const qsizetype high = std::max(from, to);
+    if (low < 0 || high > m_store.lineCount())
+        return std::nullopt;
+    const qreal room = viewport()->height();
+    qreal moved = low == 0 ? LogLayout::Margin : 0;
+    for (qsizetype line = low; line < high; ++line) {
+        moved += LogLayout::height(layoutOf(line));
+        if (moved >= room)
+            return std::nullopt;
+    }
+    if (std::abs(moved - std::round(moved)) > 1e-3)
+        return std::nullopt;
+    return int(std::lround(from < to ? -moved : moved));
 }
 
 // The scroll bar moves by whole lines; a line taller than the view (a whole datagram's text)
@@ -667,14 +641,14 @@ void MessageLog::mousePressEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     const qint64 at = positionAt(event->position().toPoint());
-    const qint64 anchor = event->modifiers() & Qt::ShiftModifier ? m_anchor : at;
-    m_selecting = true;
+    const qint64 anchor = event->modifiers() & Qt::ShiftModifier ? m_selection.anchor() : at;
+    m_selection.startDrag();
     setSelection(anchor, at);
 }
 
 void MessageLog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!m_selecting)
+    if (!m_selection.isDragging())
         return;
     QPoint at = event->position().toPoint();
     // Dragging past either edge scrolls the log a line at a time.
@@ -683,15 +657,15 @@ void MessageLog::mouseMoveEvent(QMouseEvent *event)
         bar->setValue(bar->value() - 1);
     else if (at.y() >= viewport()->height())
         bar->setValue(bar->value() + 1);
-    setSelection(m_anchor, positionAt(at));
+    setSelection(m_selection.anchor(), positionAt(at));
 }
 
 void MessageLog::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_selecting)
+    if (event->button() != Qt::LeftButton || !m_selection.isDragging())
         return;
-    m_selecting = false;
-    copy(QClipboard::Selection);
+    m_selection.endDrag();
+    m_selection.copy(QClipboard::Selection);
 }
 
 void MessageLog::mouseDoubleClickEvent(QMouseEvent *event)
@@ -707,41 +681,12 @@ void MessageLog::contextMenuEvent(QContextMenuEvent *event)
 
 void MessageLog::addContextAction(QAction *action)
 {
-    m_contextActions.append(action);
+    m_contextMenu.addAction(action);
 }
 
 void MessageLog::showContextMenu(QPoint globalPos, bool fromKeyboard)
 {
-    QMenu menu(this);
-    QAction *copyAction = menu.addAction(tr("&Copy"), this, [this] { copy(); });
-    copyAction->setShortcut(QKeySequence::Copy);
-    copyAction->setEnabled(hasSelection());
-    QAction *all = menu.addAction(tr("Select All"), this, &MessageLog::selectAll);
-    all->setShortcut(QKeySequence::SelectAll);
-    all->setEnabled(m_store.lineCount() > 0);
-    menu.addSeparator();
-    menu.addAction(tr("Find\u2026"), this, &MessageLog::findRequested)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
-    menu.addAction(tr("Save Log As\u2026"), this, &MessageLog::saveRequested)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    menu.addSeparator();
-    menu.addAction(tr("Next Alert"), this, &MessageLog::nextAlertRequested)
-        ->setShortcut(QKeySequence(Qt::Key_F8));
-    menu.addAction(tr("Previous Alert"), this, &MessageLog::previousAlertRequested)
-        ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F8));
-    if (!m_contextActions.isEmpty()) {
-        menu.addSeparator();
-        menu.addActions(m_contextActions);
-    }
-    if (fromKeyboard) {
-        const QList<QAction *> entries = menu.actions();
-        const auto first = std::find_if(entries.begin(), entries.end(), [](const QAction *a) {
-            return a->isEnabled() && !a->isSeparator();
-        });
-        if (first != entries.end())
-            QTimer::singleShot(0, &menu, [&menu, action = *first] { menu.setActiveAction(action); });
-    }
-    menu.exec(globalPos);
+    m_contextMenu.exec(globalPos, fromKeyboard);
 }
 
 void MessageLog::focusInEvent(QFocusEvent *event)

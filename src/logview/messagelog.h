@@ -2,9 +2,11 @@
 
 #include "log/logreadingwindow.h"
 #include "log/logstore.h"
+#include "logview/logcontextmenu.h"
+#include "logview/logpainter.h"
+#include "logview/logselection.h"
 
 #include <QAbstractScrollArea>
-#include <QClipboard>
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -12,12 +14,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 class QAction;
-class QPainter;
 class QTextLayout;
 
 // What one character of the log carries, read back independently of the widget behind the log.
@@ -104,12 +106,12 @@ public:
     bool isCatchingUp() const { return m_refreshTimer.isActive(); }
 
     // The mouse selection, from and to any character of the log.
-    bool hasSelection() const { return m_anchor != m_cursor; }
+    bool hasSelection() const { return !m_selection.isEmpty(); }
     QString selectedText() const;
     // A selection made for a reader who hears of it otherwise (a step to an alert line, a find)
     // is not told to screen readers: they would say the old selection unselected first.
     void setSelection(qint64 anchor, qint64 cursor, bool tellReaders = true);
-    std::pair<qint64, qint64> selectionRange() const { return {m_anchor, m_cursor}; }
+    std::pair<qint64, qint64> selectionRange() const { return m_selection.range(); }
     void selectAll();
     void copy() const;
 
@@ -122,7 +124,7 @@ public:
     void keepReadable(qint64 position);
     // Ranges [start, end) to mark among the lines in sight, asked for at each paint with the
     // range of positions in sight; no source, no marks.
-    using MarkSource = std::function<std::vector<std::pair<qint64, qint64>>(qint64, qint64)>;
+    using MarkSource = LogMarkSource;
     void setMarkSource(MarkSource source);
     // While held, new lines do not move the view; once let go, the view returns to the newest
     // line at once and follows it again.
@@ -180,46 +182,38 @@ private:
         qint16 pointSize = 0;
         friend bool operator==(const Look &, const Look &) = default;
     };
-    // A line in sight: its index, the top of its first row in the viewport, its rows.
-    struct Placed
-    {
-        qsizetype line;
-        qreal top;
-        const QTextLayout *layout;
-    };
 
     void appendLine(const QString &line, LogStore::Look look);
-    void keepSmallCopiesOnClear();
-    void copy(QClipboard::Mode mode) const;
     LogStore::Look lookOf(const Look &look);
     QFont fontOf(const Look &look) const;
     const QTextLayout &layoutOf(qsizetype line) const;
     void dropLayouts();
     // Drops the layouts of lines outside [from, to) once more are kept than the bounds allow.
     void keepLayouts(qsizetype from, qsizetype to) const;
-    std::vector<Placed> placedLines() const;
+    std::vector<PlacedLine> placedLines() const;
     qreal textWidth() const;
     void refresh();
+    void updateLinesFrom(qsizetype line);
+    std::optional<int> pixelsMoved(qsizetype from, qsizetype to) const;
     void updateScrollRange();
     void announceNewText();
     void tellReadingMove(const LogReadingWindow::Move &move, bool placedAfresh);
-    void paintMarks(QPainter &painter, const std::vector<Placed> &placed) const;
 
     LogStore m_store;
     std::vector<Look> m_looks;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     QTimer m_refreshTimer;
     bool m_follow = false;
+    qsizetype m_refreshedLines = 0; // lines the view had caught up with at its last refresh
     bool m_holdView = false;
     MarkSource m_marks;
+    LogPainter m_painter{m_store};
     int m_topRow = 0;      // rows of the top line scrolled past, when it is taller than the view
     qreal m_wheelRows = 0; // wheel and touchpad steps that have not yet made a whole row
-    qint64 m_anchor = 0;
-    qint64 m_cursor = 0;
-    bool m_selecting = false;
+    LogSelection m_selection{m_store};
     qint64 m_announced = 0; // characters a screen reader has been told of
     LogReadingWindow m_reading;
-    QList<QAction *> m_contextActions;
+    LogContextMenu m_contextMenu{*this};
 };
 
 // The log's coloured append, as the reception calls it.

@@ -1,6 +1,7 @@
 #include "intake/udpcomponent.h"
 #include "loopback.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void disconnect_endsEventsEvenForDatagramsAlreadyWaiting();
     void emptyDatagram_isReportedAndListeningGoesOn();
     void handlerThatDoesNotRead_stillTakesOneDatagramPerEvent();
+    void burst_manyBatches_everyDatagramInOrder();
+    void batchLeftByTheBudget_isHandedOutWithoutNewDatagrams();
 };
 
 void TestUdpComponent::receive_eachDatagramWholeAndUnchangedInItsOwnEvent()
@@ -185,6 +188,55 @@ void TestUdpComponent::handlerThatDoesNotRead_stillTakesOneDatagramPerEvent()
 
     drainEventLoop(loopback::freePort());
     QCOMPARE(arrived.count(), 2);
+}
+
+void TestUdpComponent::burst_manyBatches_everyDatagramInOrder()
+{
+    const quint16 port = loopback::freePort();
+    UdpComponent udp;
+    QVERIFY(udp.listen(port, QStringLiteral("127.0.0.1")));
+    // On a shared machine another program may send to a port it used before this test took it:
+    // only this test's own datagrams count.
+    const QByteArray mark = "burst-" + QByteArray::number(QCoreApplication::applicationPid()) + '-';
+    QList<QByteArray> got;
+    connect(&udp, &UdpComponent::received, this, [&got, &mark](UdpComponent *socket) {
+        const QByteArray datagram = socket->readDatagram();
+        if (datagram.startsWith(mark))
+            got << datagram;
+    });
+    // Several batches' worth, all waiting before the first is taken; few enough for the
+    // smallest receive buffer a system grants.
+    QList<QByteArray> sent;
+    for (int i = 0; i < 7 * UdpComponent::BatchSize - 3; ++i)
+        sent << mark + QByteArray::number(i) + QByteArray(i % 50, 'x');
+    for (const QByteArray &datagram : sent)
+        QVERIFY(loopback::send(port, datagram));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), sent.size(), 10000);
+    QCOMPARE(got, sent);
+}
+
+void TestUdpComponent::batchLeftByTheBudget_isHandedOutWithoutNewDatagrams()
+{
+    const quint16 port = loopback::freePort();
+    UdpComponent udp;
+    QVERIFY(udp.listen(port, QStringLiteral("127.0.0.1")));
+    QList<QByteArray> got;
+    connect(&udp, &UdpComponent::received, this, [&got](UdpComponent *socket) {
+        got << socket->readDatagram();
+        // The first handler uses up the wake-up's budget, with the rest of the batch already
+        // off the socket and nothing more coming to wake the notifier.
+        if (got.size() == 1) {
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() <= UdpComponent::BatchBudgetMs) {
+            }
+        }
+    });
+    const QList<QByteArray> sent = {"one", "two", "three", "four", "five"};
+    for (const QByteArray &datagram : sent)
+        QVERIFY(loopback::send(port, datagram));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), sent.size(), 5000);
+    QCOMPARE(got, sent);
 }
 
 QTEST_GUILESS_MAIN(TestUdpComponent)

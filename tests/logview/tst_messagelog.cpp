@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void hardestLines_keepTheirTextAndColoursOnEveryRow();
     void wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite();
     void append_bringsViewBackToTheNewestLine();
+    void append_picturePaintedInPartsIsTheWholePicture();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow_data();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow();
     void paint_staysWhiteWithBlackTextUnderADarkScheme();
@@ -441,6 +443,40 @@ void TestMessageLog::append_bringsViewBackToTheNewestLine()
     QTRY_COMPARE(bar->value(), bar->maximum());
     QVERIFY(newestInSight());
     QVERIFY(!f.log.hasSelection());
+}
+
+// Each frame paints only the new lines and moves the rest: what the window shows then is what a
+// paint of the whole view shows, whether the view fills, scrolls, has lines wrapped or in
+// another size, or is scrolled back while lines come.
+void TestMessageLog::append_picturePaintedInPartsIsTheWholePicture()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    QWidget *view = f.log.viewport();
+    const QPoint at = view->mapTo(&f.log, QPoint(0, 0));
+    const auto shown = [&] {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(f.log.winId(), at.x(), at.y(), view->width(), view->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const auto whole = [&] { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    if (shown().isNull())
+        QSKIP("this platform does not show what a window has painted");
+    QScrollBar *bar = f.log.verticalScrollBar();
+    for (int i = 0; i < 60; ++i) {
+        if (i == 40)
+            bar->setValue(bar->maximum() / 2); // the user scrolls back; lines go on coming
+        const QString text = i % 7 == 3 ? longLine() : QStringLiteral("line %1 ~ CQ K1ABC").arg(i);
+        const LineClass lineClass = i % 3 == 0 ? LineClass::Alert : LineClass::Plain;
+        AddColoredLine(f.log, text, LineTextColour, LineBackground(lineClass),
+                       i % 5 == 1 ? qint16(12) : LogFontSize);
+        if (i % 4 == 2)
+            continue; // two lines in one frame
+        QTRY_VERIFY(!f.log.isCatchingUp());
+        QTRY_VERIFY2(shown() == whole(), qPrintable(QStringLiteral("after line %1").arg(i)));
+    }
 }
 
 void TestMessageLog::paint_coloursExactlyTheLinesCharactersOnEveryRow_data()
