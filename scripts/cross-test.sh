@@ -69,8 +69,13 @@ fi
 
 build=build-$arch
 echo "== build for $arch in $build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-      -DMIRELOX_BUILD_BENCH=OFF -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/"$arch".cmake > /dev/null
+# Optimised as the native build is, without its debug information: nobody debugs under the
+# emulator, the package's binaries are stripped anyway, and leaving it out makes the cross
+# build, which the test command runs on every change, markedly cheaper. No benchmarks either:
+# their figures would measure the emulator.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+      -DBUILD_TESTING=ON -DMIRELOX_BUILD_BENCH=OFF \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/"$arch".cmake > /dev/null
 cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 file -b "$build/mirelox-monitor" | cut -d, -f1-2
 

@@ -43,6 +43,14 @@ void press(const QKeySequence &keys)
     QTest::keySequence(QApplication::focusWidget(), keys);
 }
 
+// True once the window system has given the focus to the widget's window. A window the test
+// closes before that is told to take the focus after it has gone, and takes the main window's
+// activation with it; on a slow machine a poll may well come first.
+bool focusArrived(const QWidget *widget)
+{
+    return widget->isVisible() && QGuiApplication::focusWindow() == widget->windowHandle();
+}
+
 // Presses the keys on the focused widget; the menu they open is read and, where an entry is
 // given, that entry chosen, from inside the menu's own loop. Returns the entries of each menu
 // that opened.
@@ -52,7 +60,7 @@ QList<QStringList> pressForMenu(QObject *context, QKeyCombination keys, const QS
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, context, [&] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-        if (!menu)
+        if (!menu || !focusArrived(menu))
             return;
         QStringList texts;
         QAction *chosen = nullptr;
@@ -68,7 +76,8 @@ QList<QStringList> pressForMenu(QObject *context, QKeyCombination keys, const QS
     });
     poll.start(10);
     QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
-    QTest::qWait(100); // a second menu for the same key would have opened by now
+    // A second menu for the same key would come from an event the first one left queued.
+    QCoreApplication::processEvents();
     return menus;
 }
 
@@ -298,7 +307,7 @@ void TestDesktopHabits::logMenu_choosesTheAlertSoundAndGoesBackToTheDefault()
     QTimer choose;
     connect(&choose, &QTimer::timeout, this, [&] {
         QFileDialog *dialog = w.form.OpenDialog();
-        if (!dialog->isVisible())
+        if (!focusArrived(dialog))
             return;
         // selectFile() leaves the name field alone while it has the focus.
         if (QWidget *focused = dialog->focusWidget())

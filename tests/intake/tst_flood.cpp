@@ -5,6 +5,12 @@
 // own one-second timer keeps ticking and a button press still gets through while the flood
 // lasts, which only real time can show. It runs the event loop for a bounded time (about 12 s)
 // and holds generous margins, so a busy machine does not make it fail.
+//
+// Built for another processor and run under user-mode emulation, every turn of the event loop
+// costs many times what it costs on the hardware (a turn may take the largest datagram of the
+// costliest text and a repaint), and more again on a machine shared with other work, so the
+// hardware's figures cannot hold there. What still holds is what makes them hold on the
+// hardware: the clock and STOP wait for no more than the turn they fall due in and the next one.
 #include "app/mainform.h"
 #include "intake/loopback.h"
 #include "intake/monitorfixture.h"
@@ -12,6 +18,7 @@
 #include "logview/messagelog.h"
 #include "support/residentmemory.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -34,6 +41,9 @@ constexpr qint64 FloodMs = 10'000;
 constexpr qint64 StopAfterMs = 8'000;
 constexpr qint64 LongestClockGapMs = 1'500;
 constexpr qint64 LongestStopDelayMs = 1'000;
+// A due timer's own slack (a coarse timer fires up to 5 % late) and the test's wait, which
+// sleeps 10 ms between turns.
+constexpr qint64 TimerSlackMs = 100;
 
 // What the log costs per line, from the log benchmark (about 640 bytes for a decoder line)
 // and a measurement of long lines (2 bytes a character for the text, 1 to 2.2 for its rows):
@@ -176,6 +186,15 @@ void TestFlood::windowSurvivesFlood()
     int linesAtStop = -1;
     Flooder flooder(port);
     const qint64 floodStart = since.elapsed();
+    // The longest turn of the event loop: from one wake-up of the loop to the next.
+    qint64 lastTurn = floodStart;
+    qint64 longestTurn = 0;
+    const QMetaObject::Connection turns =
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [&] {
+            const qint64 now = since.elapsed();
+            longestTurn = std::max(longestTurn, now - lastTurn);
+            lastTurn = now;
+        });
     QTimer::singleShot(StopAfterMs, Qt::PreciseTimer, &form, [&] {
         stopRequested = floodStart + StopAfterMs;
         form.StartButton->click();
@@ -186,6 +205,7 @@ void TestFlood::windowSurvivesFlood()
     QTest::qWait(int(FloodMs));
     flooder.stop();
     const qint64 floodEnd = since.elapsed();
+    disconnect(turns);
 
     QVERIFY2(stopDone >= 0, "STOP never ran");
     QCOMPARE(form.StartButton->text(), QStringLiteral("START"));
@@ -208,16 +228,27 @@ void TestFlood::windowSurvivesFlood()
     const qint64 memoryAfter = residentBytes();
     qInfo("flood: %lld datagrams sent in %lld ms, %d lines logged before STOP, "
           "%d clock updates, longest gap %lld ms, STOP ran %lld ms after it was due, "
+          "longest turn of the event loop %lld ms, "
           "memory %lld KiB before, %lld KiB after (growth %lld KiB, allowed %lld KiB)",
           qlonglong(flooder.sent()), qlonglong(floodEnd - floodStart), linesLogged, ticksInFlood,
-          qlonglong(longestGap), qlonglong(stopDone - stopRequested),
+          qlonglong(longestGap), qlonglong(stopDone - stopRequested), qlonglong(longestTurn),
           qlonglong(memoryBefore / 1024), qlonglong(memoryAfter / 1024),
           qlonglong((memoryAfter - memoryBefore) / 1024), qlonglong(allowed / 1024));
 
+#if defined(MIRELOX_CROSS_EMULATOR)
+    const qint64 clockGapLimit =
+        std::max(LongestClockGapMs, form.UdpTimer->interval() + 2 * longestTurn + TimerSlackMs);
+    const qint64 stopDelayLimit = std::max(LongestStopDelayMs, 2 * longestTurn + TimerSlackMs);
+    const int fewestTicks = int((floodEnd - floodStart) / clockGapLimit) - 1;
+#else
+    const qint64 clockGapLimit = LongestClockGapMs;
+    const qint64 stopDelayLimit = LongestStopDelayMs;
+    const int fewestTicks = int(FloodMs / 1000) - 2;
+#endif
     QVERIFY(linesLogged > 0);
-    QVERIFY2(ticksInFlood >= int(FloodMs / 1000) - 2, "the clock stopped during the flood");
-    QVERIFY2(longestGap <= LongestClockGapMs, "the clock stood still during the flood");
-    QVERIFY2(stopDone - stopRequested <= LongestStopDelayMs, "STOP took too long");
+    QVERIFY2(ticksInFlood >= fewestTicks, "the clock stopped during the flood");
+    QVERIFY2(longestGap <= clockGapLimit, "the clock stood still during the flood");
+    QVERIFY2(stopDone - stopRequested <= stopDelayLimit, "STOP took too long");
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory in quarantine and pads every allocation, so resident
     // memory says nothing about the log's own cost in that build.

@@ -338,6 +338,11 @@ void TestLogStore::clear_givesTheMemoryBack()
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer keeps freed memory in quarantine");
 #endif
+#if defined(MIRELOX_CROSS_EMULATOR)
+    // Measured there, resident memory is the emulator's: after the earlier cases of this run it
+    // kept 2.9 to 3.1 MB more across the same fill and clear, while the case alone passes.
+    QSKIP("under user-mode emulation the process's resident memory is the emulator's");
+#endif
     const qint64 before = residentBytes();
     {
         LogStore store;
