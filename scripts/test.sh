@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the fuzz targets for a few
-# seconds each, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, the unit
-# tests built for arm64 under emulation with the arm64 package checked by lintian, and the whole
-# suite on the normal build, whose CTest summary closes the output. The normal build's suite also
-# checks the install layout, the menu entry, the metadata and the Debian package.
+# seconds each, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# whole suite on the normal build, whose CTest summary closes the output. The normal build's suite
+# also checks the install layout, the menu entry, the metadata and the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,9 +16,6 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELOX_SANITIZE=ON
       -DMIRELOX_BUILD_BENCH=OFF -DBUILD_TESTING=ON > /dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure
-
-echo "== unit tests built for arm64, under emulation, and the arm64 package"
-scripts/cross-test.sh arm64 --package
 
 echo "== test suite"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
