@@ -20,6 +20,11 @@ namespace {
 
 // A full frame at 60 Hz: lines arriving faster than this are shown together.
 constexpr int RefreshMs = 16;
+// While lines keep coming, the view catches up with them at most this often: each catching up
+// costs a frame (a scroll, a paint and a flush to the display) whatever the number of new lines,
+// which beside a decoder on a small computer is most of what a line costs. The first line after
+// a pause still shows at the next frame.
+constexpr int StreamRefreshMs = 200;
 // Most characters one event tells a screen reader of, so that a flood or a clear of a long log
 // costs it no more than a screenful; of a flood it hears the last lines.
 constexpr qint64 MostAnnounced = 4096;
@@ -78,7 +83,6 @@ MessageLog::MessageLog(QWidget *parent) : QAbstractScrollArea(parent)
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(RefreshMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, &MessageLog::refresh);
 }
 
@@ -101,8 +105,11 @@ void MessageLog::appendLine(const QString &line, LogStore::Look look)
     if (const std::optional<LogReadingWindow::Move> move = m_reading.trim(m_store))
         tellReadingMove(*move, false);
     m_follow = true;
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    if (!m_refreshTimer.isActive()) {
+        const qint64 sinceRefresh = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed()
+                                                             : StreamRefreshMs;
+        m_refreshTimer.start(int(std::max<qint64>(RefreshMs, StreamRefreshMs - sinceRefresh)));
+    }
     Q_EMIT linesChanged();
 }
 
@@ -450,6 +457,7 @@ QRect MessageLog::bottomCoverRect() const
 
 void MessageLog::refresh()
 {
+    m_sinceRefresh.start();
     const qsizetype firstNew = std::min(m_refreshedLines, m_store.lineCount());
     m_refreshedLines = m_store.lineCount();
     updateScrollRange();

@@ -8,6 +8,7 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QString>
 #include <QTimer>
@@ -203,6 +204,7 @@ private:
     std::vector<Look> m_looks;
     mutable std::unordered_map<qsizetype, std::unique_ptr<QTextLayout>> m_layouts;
     QTimer m_refreshTimer;
+    QElapsedTimer m_sinceRefresh; // since the view last caught up with the lines
     bool m_follow = false;
     qsizetype m_refreshedLines = 0; // lines the view had caught up with at its last refresh
     bool m_holdView = false;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void wrappedLine_isColouredOnEveryRowAndRowEndStaysWhite();
     void append_bringsViewBackToTheNewestLine();
     void append_picturePaintedInPartsIsTheWholePicture();
+    void append_catchesUpAFewTimesASecondWhileLinesKeepComing();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow_data();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow();
     void paint_staysWhiteWithBlackTextUnderADarkScheme();
@@ -477,6 +479,41 @@ void TestMessageLog::append_picturePaintedInPartsIsTheWholePicture()
         QTRY_VERIFY(!f.log.isCatchingUp());
         QTRY_VERIFY2(shown() == whole(), qPrintable(QStringLiteral("after line %1").arg(i)));
     }
+}
+
+// Each catching up costs a frame, so while lines keep coming the view shows them a few times a
+// second, however fast they come; when they stop, the last one is shown.
+void TestMessageLog::append_catchesUpAFewTimesASecondWhileLinesKeepComing()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    int lines = 0;
+    int catchUps = 0; // lines that found the view caught up with the ones before
+    QTimer source;
+    source.setInterval(5);
+    QObject::connect(&source, &QTimer::timeout, &f.log, [&] {
+        if (!f.log.isCatchingUp())
+            ++catchUps;
+        f.log.addPlainLine(QStringLiteral("line %1").arg(++lines));
+    });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    source.start();
+    QVERIFY(QTest::qWaitFor([&] { return elapsed.elapsed() >= 1'500; }, 60'000));
+    source.stop();
+    const qint64 streamMs = elapsed.elapsed();
+    const QByteArray counts = QByteArray::number(lines) + " lines, " +
+                              QByteArray::number(catchUps) + " catch-ups in " +
+                              QByteArray::number(streamMs) + " ms";
+    // A timer may fire a little early; nothing else may bring a catching up forward.
+    QVERIFY2(catchUps >= 2 && catchUps <= streamMs / 190 + 3, counts.constData());
+
+    QTRY_VERIFY(!f.log.isCatchingUp());
+    QScrollBar *bar = f.log.verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    const QRect newest = f.log.characterRect(f.log.lineStart(f.log.lineCount() - 1));
+    QVERIFY(f.log.viewport()->rect().contains(newest));
 }
 
 void TestMessageLog::paint_coloursExactlyTheLinesCharactersOnEveryRow_data()
