@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the fuzz targets for a few
 # seconds each, the whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# whole suite on the normal build, whose CTest summary closes the output. The normal build's suite
-# also checks the install layout, the menu entry, the metadata and the Debian package.
+# whole suite on the normal build, and the unit tests built for arm64 under user-mode emulation,
+# whose CTest summary closes the output. The normal build's suite also checks the install layout,
+# the menu entry, the metadata and the Debian package; the arm64 run also builds the arm64 Debian
+# package and checks it with lintian.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,3 +24,6 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=O
       -DMIRELOX_BUILD_BENCH=ON > /dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure
+
+echo "== unit tests built for arm64, under emulation"
+scripts/cross-test.sh arm64 --package
