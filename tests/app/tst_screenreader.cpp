@@ -64,9 +64,11 @@ struct Window
             port, QByteArray("Mirelox|2.7.0|M|" + flags + "|1234|-12|1500|~|" + message));
     }
 
-    // Everything said since the last call, once the event loop has had its turn.
-    QStringList heard()
+    // Everything said since the last call: at least the announcements expected, however long a
+    // busy machine takes to make them, and whatever else the next turns of the event loop bring.
+    QStringList heard(qsizetype expected = 0)
     {
+        QTest::qWaitFor([this, expected] { return said.size() >= expected; }, 10'000);
         QTest::qWait(50);
         return std::exchange(said, {});
     }
@@ -108,15 +110,15 @@ void TestScreenReader::announces_whatHappensWhereverTheFocusIs()
 
     QVERIFY(w.listen());
     QTRY_VERIFY(!w.said.isEmpty());
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("No Mirelox UDP broadcast detected. STOP.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("No Mirelox UDP broadcast detected. STOP.")});
 
     // Plain lines are not said; the banner's change at the first record is.
     QVERIFY(w.send("ooooooo", "CQ W9AAA EN52"));
     QTRY_COMPARE(w.form.Memo->lineCount(), 1);
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox v2.7.0 UDP broadcast detected.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("Mirelox v2.7.0 UDP broadcast detected.")});
 
     QTest::mouseClick(w.form.AlertBox, Qt::LeftButton);
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("allow sound checked.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("allow sound checked.")});
     QCOMPARE(QApplication::focusWidget(), w.form.DummyEdit);
 
     // An alert waits while the news before it is being said; a key press has the screen reader
@@ -126,26 +128,26 @@ void TestScreenReader::announces_whatHappensWhereverTheFocusIs()
     QCOMPARE(w.heard(), QStringList());
     QTest::keyClick(w.form.DummyEdit, Qt::Key_Shift);
     QTRY_VERIFY(!w.said.isEmpty());
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("Alert: CQ K1ONE FN42.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("Alert: CQ K1ONE FN42.")});
     QVERIFY(w.form.MuteImage->isVisible());
 
     QTest::keyClick(w.form.DummyEdit, Qt::Key_Escape);
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("alert sound stopped.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("alert sound stopped.")});
     // With nothing sounding, Escape has nothing to tell.
     QTest::keyClick(w.form.DummyEdit, Qt::Key_Escape);
     QCOMPARE(w.heard(), QStringList());
 
     QTest::mouseClick(w.form.AlertBox, Qt::LeftButton);
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("allow sound not checked.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("allow sound not checked.")});
 
     QTemporaryDir folder;
     QSignalSpy finished(w.form.logSaving(), &LogSaving::finished);
     w.form.logSaving()->saveTo(folder.filePath(QStringLiteral("heard.txt")));
     QVERIFY(finished.wait());
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("Log saved to heard.txt.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("Log saved to heard.txt.")});
 
     w.form.StartButton->click();
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
 }
 
 // A click that moves the focus to START has the screen reader say the focused button with its
@@ -159,13 +161,13 @@ void TestScreenReader::startClickedIntoTheFocus_leavesTheCaptionToTheFocusSpeech
     QTest::mouseClick(w.form.StartButton, Qt::LeftButton);
     QVERIFY(w.form.state().listening);
     QCOMPARE(QApplication::focusWidget(), w.form.StartButton);
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("No Mirelox UDP broadcast detected.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("No Mirelox UDP broadcast detected.")});
 
     QTest::keyClick(w.form.StartButton, Qt::Key_Space);
     QVERIFY(!w.form.state().listening);
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
     QTest::mouseClick(w.form.StartButton, Qt::LeftButton);
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("No Mirelox UDP broadcast detected. STOP.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("No Mirelox UDP broadcast detected. STOP.")});
 }
 
 void TestScreenReader::mutePicture_isAButtonAScreenReaderCanPress()
@@ -176,7 +178,7 @@ void TestScreenReader::mutePicture_isAButtonAScreenReaderCanPress()
     w.form.AlertBox->setChecked(true);
     QVERIFY(w.send("ooooAoo", "CQ K1ONE FN42"));
     QTRY_VERIFY(w.form.MuteImage->isVisible());
-    w.heard();
+    w.heard(1);
 
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(w.form.MuteImage);
     QCOMPARE(picture->role(), QAccessible::Button);
@@ -187,7 +189,7 @@ void TestScreenReader::mutePicture_isAButtonAScreenReaderCanPress()
     actions->doAction(QAccessibleActionInterface::pressAction());
     QVERIFY(!w.form.MuteImage->isVisible());
     QVERIFY(w.form.AlertBox->isVisible());
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("alert sound stopped.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("alert sound stopped.")});
     // Hidden, the picture can no longer be pressed.
     actions->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(w.heard(), QStringList());
@@ -207,7 +209,7 @@ void TestScreenReader::find_saysTheFieldThenEachNewCountWithItsLine()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("K1ONE"));
     const QString first = QStringLiteral("1 of 2: ") + lineOf("W9AAA K1ONE -05") + u'.';
     QTRY_COMPARE(w.said, QStringList{first});
-    QCOMPARE(w.heard(), QStringList{first});
+    QCOMPARE(w.heard(1), QStringList{first});
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_COMPARE(w.said, QStringList{QStringLiteral("2 of 2: ") + lineOf("CQ K1ONE FN42") + u'.'});
@@ -278,7 +280,7 @@ void TestScreenReader::alerts_whileOneIsSpokenAreSaidAsOneCount()
 
     // Other news is not kept waiting behind the alerts.
     w.form.StartButton->click();
-    QCOMPARE(w.heard(), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
+    QCOMPARE(w.heard(1), QStringList{QStringLiteral("Mirelox monitor not active. START.")});
     w.clock->advanceMs(30'000); // longer than anything said here takes
     const QStringList rest{
         QStringLiteral("Alert: CQ PY9EAM CC35."),
@@ -303,10 +305,10 @@ void TestScreenReader::alertSteps_sayTheLineAloneWithItsKind()
     w.heard();
     QTest::keyClick(w.form.DummyEdit, Qt::Key_F8);
     QTRY_VERIFY(!w.said.isEmpty());
-    QCOMPARE(w.heard(), QStringList{lineOf("W9AAA K1ONE -05") + QStringLiteral(". alert.")});
+    QCOMPARE(w.heard(1), QStringList{lineOf("W9AAA K1ONE -05") + QStringLiteral(". alert.")});
     QTest::keyClick(w.form.DummyEdit, Qt::Key_F8);
     QTRY_VERIFY(!w.said.isEmpty());
-    QCOMPARE(w.heard(), QStringList{lineOf("CQ K1ONE FN42") + QStringLiteral(". alert.")});
+    QCOMPARE(w.heard(1), QStringList{lineOf("CQ K1ONE FN42") + QStringLiteral(". alert.")});
 }
 
 void TestScreenReader::lineKeys_sayALineKindAfterTheLine_data()
@@ -331,7 +333,7 @@ void TestScreenReader::lineKeys_sayALineKindAfterTheLine()
     QTest::keyClick(w.form.DummyEdit, Qt::Key_Up);
     if (!said.isEmpty())
         QTRY_VERIFY(!w.said.isEmpty());
-    QCOMPARE(w.heard(), said);
+    QCOMPARE(w.heard(said.size()), said);
     // Along the line the character is said, not the line's kind.
     QTest::keyClick(w.form.DummyEdit, Qt::Key_End);
     QTest::keyClick(w.form.DummyEdit, Qt::Key_Left);
