@@ -68,7 +68,9 @@ struct Window
     // busy machine takes to make them, and whatever else the next turns of the event loop bring.
     QStringList heard(qsizetype expected = 0)
     {
-        QTest::qWaitFor([this, expected] { return said.size() >= expected; }, 10'000);
+        // A shortfall shows in the caller's compare, with what was said instead.
+        static_cast<void>(
+            QTest::qWaitFor([this, expected] { return said.size() >= expected; }, 10'000));
         QTest::qWait(50);
         return std::exchange(said, {});
     }
