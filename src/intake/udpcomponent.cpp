@@ -145,9 +145,16 @@ void UdpComponent::handOut()
         // without end; each event stands for one datagram, so it is taken here instead.
         if (!m_readDuringEvent)
             readDatagram();
-    } while (budget.elapsed() < BatchBudgetMs && (m_next < m_taken || datagramWaiting()));
+    } while (budget.elapsed() < BatchBudgetMs && moreWaiting());
     if (m_next < m_taken)
         m_rest.start();
+}
+
+// A batch that came short of full emptied the socket; a datagram that arrived since wakes the
+// notifier again, so the socket is looked at only after a full one.
+bool UdpComponent::moreWaiting() const
+{
+    return m_next < m_taken || (m_taken == BatchSize && datagramWaiting());
 }
 
 bool UdpComponent::datagramWaiting() const

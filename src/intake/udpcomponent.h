@@ -58,6 +58,7 @@ private:
     void onReadable();
     void handOut();
     bool failListen(const char *step, int errorNumber, int socket);
+    bool moreWaiting() const;
     bool datagramWaiting() const;
     // Takes the datagrams waiting, up to a batch; false when none was taken.
     bool takeBatch();
