@@ -663,6 +663,8 @@ void TMainForm::UdpTimerTimer()
     const QString now = FormatClockText(ClockPattern, m_clock->localNow(), m_clockLocale);
     TimeLabel->setText(now);
     TimeLabel->setAccessibleName(now);
+    // A frame costs the window more than the lines in it: the clock's is spent anyway.
+    Memo->catchUp();
 }
 
 void TMainForm::AlertTimerTimer()

@@ -28,8 +28,20 @@ void LogScrollBar::sliderChange(SliderChange change)
 void LogScrollBar::paintIfChanged()
 {
     m_checkPending = false;
-    if (look() != m_painted)
+    const Look now = look();
+    if (now == m_painted)
+        return;
+    // A handle that only moved or changed its length is painted again where it was and where it
+    // is, across the bar; the rest of the bar shows what it showed. A whole bar is tall enough
+    // for the painter to share its fills out among threads, a wake-up of each of them per frame.
+    const bool endsAsBefore =
+        now.atMinimum == m_painted.atMinimum && now.atMaximum == m_painted.atMaximum;
+    if (endsAsBefore && m_painted.handle.isValid() && now.handle.isValid()) {
+        const QRect moved = m_painted.handle.united(now.handle);
+        update(QRect(0, moved.top() - HandleMargin, width(), moved.height() + 2 * HandleMargin));
+    } else {
         update();
+    }
 }
 
 void LogScrollBar::paintEvent(QPaintEvent *event)

@@ -5,7 +5,8 @@
 
 // The log's scroll bar. Every new line moves its range and then its value, nearly always without
 // moving the handle by a pixel; it is painted again only when what it shows has changed, the
-// handle or an end reached or left, as seen once the moves of the moment are done.
+// handle or an end reached or left, as seen once the moves of the moment are done, and a handle
+// that moved only where it was and is.
 class LogScrollBar : public QScrollBar
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ private:
         bool atMaximum = false;
         friend bool operator==(const Look &, const Look &) = default;
     };
+    // Rows above and below a moved handle painted with it, for a style that shades its edges.
+    static constexpr int HandleMargin = 2;
+
     Look look() const;
     void paintIfChanged();
 

@@ -455,6 +455,14 @@ QRect MessageLog::bottomCoverRect() const
     return {shown.left(), shown.bottom() + 1, shown.width(), viewportMargins().bottom()};
 }
 
+void MessageLog::catchUp()
+{
+    if (!m_refreshTimer.isActive())
+        return;
+    m_refreshTimer.stop();
+    refresh();
+}
+
 void MessageLog::refresh()
 {
     m_sinceRefresh.start();

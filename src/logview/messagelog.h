@@ -105,6 +105,9 @@ public:
     // True from an append until the view has caught up with it at the next frame: the scroll
     // range, the view's position and the screen reader's news follow then.
     bool isCatchingUp() const { return m_refreshTimer.isActive(); }
+    // Catches up now instead of at the next frame of the view's own: for a window about to
+    // repaint anyway (its clock each second), so that the new lines share that frame.
+    void catchUp();
 
     // The mouse selection, from and to any character of the log.
     bool hasSelection() const { return !m_selection.isEmpty(); }

@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void click_leavesNoFocusInLogButMouseSelectionCopies();
     void senderHeard_announcesDecoderThroughTheBanner();
     void udpTick_showsLocalTimeInClockAndItsAccessibleName();
+    void udpTick_showsTheLinesWaitingForTheLogsNextFrame();
 };
 
 void TestDisplayWiring::activate_showsInactiveBanner()
@@ -154,6 +156,20 @@ void TestDisplayWiring::udpTick_showsLocalTimeInClockAndItsAccessibleName()
     f.clock->advanceMs(1000);
     f.form.UdpTimerTimer();
     QVERIFY(f.form.TimeLabel->text().endsWith(QLatin1String("10")));
+}
+
+// The clock's repaint each second is a frame of the window: the log's new lines go in it.
+void TestDisplayWiring::udpTick_showsTheLinesWaitingForTheLogsNextFrame()
+{
+    FormFixture f;
+    QVERIFY(f.activate());
+    f.addLines(40);
+    QVERIFY(f.form.Memo->isCatchingUp());
+    f.form.UdpTimerTimer();
+    QVERIFY(!f.form.Memo->isCatchingUp());
+    const QScrollBar *bar = f.form.Memo->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
 }
 
 QTEST_MAIN(TestDisplayWiring)

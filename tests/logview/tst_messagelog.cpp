@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -91,6 +92,35 @@ struct Shot
     }
 };
 
+// The rectangles a widget was asked to paint.
+struct PaintedRects : QObject
+{
+    QList<QRect> rects;
+    explicit PaintedRects(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+};
+
+// What the screen shows of a widget, and what a paint of the whole widget gives.
+QImage shownOf(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QPoint at = widget->mapTo(window, QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage wholeOf(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 bool isGrey(const QColor &c)
 {
     return c.red() == c.green() && c.green() == c.blue();
@@ -128,6 +158,8 @@ private Q_SLOTS:
     void append_bringsViewBackToTheNewestLine();
     void append_picturePaintedInPartsIsTheWholePicture();
     void append_catchesUpAFewTimesASecondWhileLinesKeepComing();
+    void catchUp_showsTheWaitingLinesAtOnceAndKeepsThePace();
+    void scrollBar_paintsAMovedHandleWhereItWasAndIsAndShowsTheWholeBar();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow_data();
     void paint_coloursExactlyTheLinesCharactersOnEveryRow();
     void paint_staysWhiteWithBlackTextUnderADarkScheme();
@@ -514,6 +546,64 @@ void TestMessageLog::append_catchesUpAFewTimesASecondWhileLinesKeepComing()
     QCOMPARE(bar->value(), bar->maximum());
     const QRect newest = f.log.characterRect(f.log.lineStart(f.log.lineCount() - 1));
     QVERIFY(f.log.viewport()->rect().contains(newest));
+}
+
+// A window that repaints anyway has the view catch up in its frame; the lines that come after
+// wait for the view's own pace again.
+void TestMessageLog::catchUp_showsTheWaitingLinesAtOnceAndKeepsThePace()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    for (int i = 0; i < 40; ++i)
+        f.log.addPlainLine(QStringLiteral("line %1").arg(i));
+    QVERIFY(f.log.isCatchingUp());
+    f.log.catchUp();
+    QVERIFY(!f.log.isCatchingUp());
+    QScrollBar *bar = f.log.verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    const QRect newest = f.log.characterRect(f.log.lineStart(f.log.lineCount() - 1));
+    QVERIFY(f.log.viewport()->rect().contains(newest));
+
+    QElapsedTimer sinceCatchUp;
+    sinceCatchUp.start();
+    f.log.addPlainLine(QStringLiteral("next"));
+    QVERIFY(f.log.isCatchingUp());
+    QTRY_VERIFY(!f.log.isCatchingUp());
+    QVERIFY2(sinceCatchUp.elapsed() >= 190, QByteArray::number(sinceCatchUp.elapsed()));
+    QCOMPARE(bar->value(), bar->maximum());
+
+    f.log.catchUp(); // nothing waits: nothing changes
+    QCOMPARE(bar->value(), bar->maximum());
+}
+
+// As lines come the handle shrinks, a few pixels at a time: each frame paints the bar again only
+// where the handle was and is, and the screen then shows what a paint of the whole bar shows.
+void TestMessageLog::scrollBar_paintsAMovedHandleWhereItWasAndIsAndShowsTheWholeBar()
+{
+    LogFixture f;
+    f.log.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.log));
+    QScrollBar *bar = f.log.verticalScrollBar();
+    if (shownOf(bar).isNull())
+        QSKIP("this platform does not show what a window has painted");
+    const PaintedRects painted(bar);
+    int lines = 0;
+    // Until the handle is at its shortest, a few pages of lines on.
+    while (lines < 400) {
+        for (const int end = lines + 5; lines < end; ++lines)
+            f.log.addPlainLine(QStringLiteral("line %1").arg(lines));
+        f.log.catchUp();
+        // The bar looks at its handle once the moves of the moment are done.
+        QCoreApplication::sendPostedEvents(bar, QEvent::MetaCall);
+        QTRY_COMPARE(shownOf(bar), wholeOf(bar));
+    }
+    const auto partly = std::count_if(painted.rects.begin(), painted.rects.end(),
+                                      [&](const QRect &r) { return r.height() < bar->height(); });
+    QVERIFY2(partly >= 10, qPrintable(QStringLiteral("%1 of %2 paints were of part of the bar")
+                                          .arg(partly)
+                                          .arg(painted.rects.size())));
 }
 
 void TestMessageLog::paint_coloursExactlyTheLinesCharactersOnEveryRow_data()
