@@ -5,8 +5,8 @@
 
 // The log's scroll bar. Every new line moves its range and then its value, nearly always without
 // moving the handle by a pixel; it is painted again only when what it shows has changed, the
-// handle or an end reached or left, as seen once the moves of the moment are done, and a handle
-// that moved only where it was and is.
+// handle or an end reached or left, as seen once the moves of the moment are done. A handle that
+// only moved is painted again where it was and where it is, not the whole bar.
 class LogScrollBar : public QScrollBar
 {
     Q_OBJECT
