@@ -488,14 +488,8 @@ void TestMessageLog::append_picturePaintedInPartsIsTheWholePicture()
     f.log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.log));
     QWidget *view = f.log.viewport();
-    const QPoint at = view->mapTo(&f.log, QPoint(0, 0));
-    const auto shown = [&] {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(f.log.winId(), at.x(), at.y(), view->width(), view->height())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32);
-    };
-    const auto whole = [&] { return view->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const auto shown = [view] { return shownOf(view); };
+    const auto whole = [view] { return wholeOf(view); };
     if (shown().isNull())
         QSKIP("this platform does not show what a window has painted");
     QScrollBar *bar = f.log.verticalScrollBar();
