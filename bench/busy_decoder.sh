@@ -16,7 +16,9 @@
 #                       (goal at most 1 s)
 #   clock's longest gap between two paints of the clock showing a new time (goal at most 1.5 s)
 #   alert sound onset   from the alert record's send to the first sample of its sound on the
-#                       sink, the recording's own delay included (goal at most 0.5 s)
+#                       sink, the recording's own delay included (goal at most 0.5 s); a sound
+#                       dated up to 50 ms before the record, as the recording's blocks can date
+#                       it, is the alert's, its onset 0
 #   CPU a 1,000 lines   the program's user and system time over the band, per 1,000 lines
 #   CPU an idle hour    the same over an idle stretch before the band (listening, no records),
 #                       per hour
@@ -140,11 +142,12 @@ one_run() {
     wait "${loaders[@]}"
     helpers=("${helpers[@]:0:${#helpers[@]}-3}")
     painted=$(($(painted_lines) - baseline))
-    # Every alert's sound heard (and stopped) before the program goes.
+    # Every alert's sound heard (and stopped) before the program goes; a sound may be dated a
+    # little before its record (see below).
     local first alerts
     first=$(awk '{ print $1; exit }' sent.txt)
     alerts=$(grep -c ' alert$' sent.txt || true)
-    all_heard() { [ "$(awk -v t="$first" '$1 == "sound" && $2 >= t' sounds.txt | wc -l)" -ge "$alerts" ]; }
+    all_heard() { [ "$(awk -v t="$first" '$1 == "sound" && $2 >= t - 50e6' sounds.txt | wc -l)" -ge "$alerts" ]; }
     wait_for all_heard || true # an alert not heard by then is counted as such
     kill "$pid" 2> /dev/null || true
     wait "$pid" 2> /dev/null || true
@@ -187,13 +190,17 @@ one_run() {
                 if (tick_at[k] - tick_at[k - 1] > gap) gap = tick_at[k] - tick_at[k - 1]
             }
             # An alert is heard at the first sound that starts after its record, before the
-            # next alert record.
+            # next alert record. A sound is dated back from when its block of the recording was
+            # read, and the null sink mixes a little ahead of time: a sound played at once may
+            # be dated a few milliseconds before the record that caused it (19 us was seen).
+            # Such a sound belongs to the alert, with an onset of 0.
+            early = 50e6
             onset = 0
             heard = 0
             s = 1
             for (a = 1; a <= alerts; a++) {
-                while (s <= sounds && sound_at[s] < alert_at[a]) s++
-                if (s <= sounds && (a == alerts || sound_at[s] < alert_at[a + 1])) {
+                while (s <= sounds && sound_at[s] < alert_at[a] - early) s++
+                if (s <= sounds && (a == alerts || sound_at[s] < alert_at[a + 1] - early)) {
                     heard++
                     if (sound_at[s] - alert_at[a] > onset) onset = sound_at[s] - alert_at[a]
                 }

@@ -8,7 +8,9 @@
 //   silence <ns>   the first silent sample after it, once the silence has lasted --quiet-ms
 // Times are the monotonic clock (CLOCK_MONOTONIC) in nanoseconds. A sample's time is the moment
 // its block was read, less the samples read after it; the recording's own delay comes on top, so
-// a sound's start is heard up to that much later than it was played.
+// a sound's start is heard up to that much later than it was played. A sink that mixes a little
+// ahead of time hands over samples before they are due, so a start can also be dated a few
+// milliseconds early.
 #include <unistd.h>
 
 #include <cstdint>
