@@ -64,6 +64,8 @@ sim=$(realpath "$build/tools/mirelox-decoder-sim")
 loader=$(realpath "$build/bench/decoder-load")
 listener=$(realpath "$build/bench/sound-times")
 period=15
+# How much earlier than it was played the recording may date a sound (see the scoring of alerts).
+sound_dated_early_ns=50000000
 
 source "$(dirname "$(realpath "$0")")/../tests/support/realprogram.sh"
 source "$(dirname "$(realpath "$0")")/../tests/support/soundserver.sh"
@@ -143,11 +145,14 @@ one_run() {
     helpers=("${helpers[@]:0:${#helpers[@]}-3}")
     painted=$(($(painted_lines) - baseline))
     # Every alert's sound heard (and stopped) before the program goes; a sound may be dated a
-    # little before its record (see below).
+    # little before its record (see the scoring below).
     local first alerts
     first=$(awk '{ print $1; exit }' sent.txt)
     alerts=$(grep -c ' alert$' sent.txt || true)
-    all_heard() { [ "$(awk -v t="$first" '$1 == "sound" && $2 >= t - 50e6' sounds.txt | wc -l)" -ge "$alerts" ]; }
+    all_heard() {
+        [ "$(awk -v t="$first" -v early="$sound_dated_early_ns" '$1 == "sound" && $2 >= t - early' sounds.txt |
+            wc -l)" -ge "$alerts" ]
+    }
     wait_for all_heard || true # an alert not heard by then is counted as such
     kill "$pid" 2> /dev/null || true
     wait "$pid" 2> /dev/null || true
@@ -159,7 +164,7 @@ one_run() {
 
     awk -v sent="$sent" -v painted="$painted" -v baseline="$baseline" -v tck="$clock_ticks" \
         -v cpu_band="$cpu_band" -v cpu_idle="$cpu_idle" -v idle="$idle_seconds" \
-        -v load_before="$load_before" -v load_after="$load_after" '
+        -v load_before="$load_before" -v load_after="$load_after" -v early="$sound_dated_early_ns" '
         FILENAME == "sent.txt" {
             sent_at[++n] = $1
             if ($2 == "alert") alert_at[++alerts] = $1
@@ -194,7 +199,6 @@ one_run() {
             # read, and the null sink mixes a little ahead of time: a sound played at once may
             # be dated a few milliseconds before the record that caused it (19 us was seen).
             # Such a sound belongs to the alert, with an onset of 0.
-            early = 50e6
             onset = 0
             heard = 0
             s = 1

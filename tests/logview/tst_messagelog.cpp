@@ -488,9 +488,7 @@ void TestMessageLog::append_picturePaintedInPartsIsTheWholePicture()
     f.log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.log));
     QWidget *view = f.log.viewport();
-    const auto shown = [view] { return shownOf(view); };
-    const auto whole = [view] { return wholeOf(view); };
-    if (shown().isNull())
+    if (shownOf(view).isNull())
         QSKIP("this platform does not show what a window has painted");
     QScrollBar *bar = f.log.verticalScrollBar();
     for (int i = 0; i < 60; ++i) {
@@ -503,7 +501,7 @@ void TestMessageLog::append_picturePaintedInPartsIsTheWholePicture()
         if (i % 4 == 2)
             continue; // two lines in one frame
         QTRY_VERIFY(!f.log.isCatchingUp());
-        QTRY_VERIFY2(shown() == whole(), qPrintable(QStringLiteral("after line %1").arg(i)));
+        QTRY_VERIFY2(shownOf(view) == wholeOf(view), qPrintable(QStringLiteral("after line %1").arg(i)));
     }
 }
 
